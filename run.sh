@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised program into build/bin and starts it.
+# Without arguments the wizard starts; with arguments they go to the command-line front end.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+uz_install_packages
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DUZ_SANITIZE=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+
+if [ $# -gt 0 ]; then
+    exec build/bin/uzeredidiz-cli "$@"
+fi
+if [ -x build/bin/uzeredidiz ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; }; then
+    exec build/bin/uzeredidiz
+fi
+if [ -x build/bin/uzeredidiz-cli ]; then
+    echo "No display found; the command-line front end is available:" >&2
+    exec build/bin/uzeredidiz-cli --help
+fi
+echo "The program's front ends are not built yet." >&2
+exit 1

@@ -1,0 +1,76 @@
+#include "testsupport/corpus.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sys/wait.h>
+
+namespace testsupport {
+
+std::optional<std::filesystem::path> CorpusDir() {
+    std::filesystem::path dir(UZ_CORPUS_DIR);
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) {
+        return std::filesystem::weakly_canonical(dir, ec);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> CorpusFiles(const std::string& subfolder) {
+    std::vector<std::filesystem::path> files;
+    const auto dir = CorpusDir();
+    if (!dir) {
+        return files;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(*dir / subfolder, ec)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+TempDir::TempDir() {
+    std::random_device device;
+    for (;;) {
+        m_path = std::filesystem::temp_directory_path() /
+                 ("uz-test-" + std::to_string(device()) + "-" + std::to_string(device()));
+        if (std::filesystem::create_directory(m_path)) {
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+bool HaveProgram(const std::string& name) {
+    return RunCommand("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,148 @@
+#include "testsupport/pdf_builder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::string XrefEntry(std::int64_t offset, int generation, char type, const std::string& end) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%010lld %05d %c", static_cast<long long>(offset),
+                  generation, type);
+    return std::string(buffer) + end;
+}
+
+PdfBuilder& PdfBuilder::Header(const std::string& line) {
+    m_header = line;
+    return *this;
+}
+
+void PdfBuilder::EnsureHeader() {
+    if (!m_headerWritten) {
+        m_headerWritten = true;
+        if (!m_header.empty()) {
+            m_text = m_header + "\n%\xE2\xE3\xCF\xD3\n" + m_text;
+        }
+    }
+}
+
+PdfBuilder& PdfBuilder::Raw(const std::string& bytes) {
+    EnsureHeader();
+    m_text += bytes;
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::Object(int number, const std::string& body, int generation) {
+    EnsureHeader();
+    const auto offset = static_cast<std::int64_t>(m_text.size());
+    m_sectionObjects[number] = {offset, generation};
+    m_allOffsets[number] = offset;
+    m_highest = std::max(m_highest, number);
+    m_text += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body +
+              "\nendobj\n";
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::Stream(int number, const std::string& dictionaryEntries,
+                               const std::string& data, const StreamOptions& options) {
+    std::string length;
+    if (options.indirectLengthObject > 0) {
+        length = " /Length " + std::to_string(options.indirectLengthObject) + " 0 R";
+    } else if (!options.omitLength) {
+        length = " /Length " +
+                 std::to_string(static_cast<long long>(data.size()) + options.lengthDelta);
+    }
+    Object(number, "<< " + dictionaryEntries + length + " >>\nstream" + options.afterKeyword +
+                       data + options.beforeEnd + "endstream");
+    if (options.indirectLengthObject > 0) {
+        Object(options.indirectLengthObject, std::to_string(data.size()));
+    }
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::Trailer(const std::string& entries) {
+    m_trailer = entries;
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::EndSection(const XrefOptions& options) {
+    EnsureHeader();
+    const auto xrefOffset = static_cast<std::int64_t>(m_text.size());
+    std::string prev;
+    if (options.prevPointsToSelf) {
+        prev = " /Prev " + std::to_string(xrefOffset);
+    } else if (m_lastXref >= 0) {
+        prev = " /Prev " + std::to_string(m_lastXref);
+    }
+
+    if (options.stream) {
+        const int self = options.streamObjectNumber > 0 ? options.streamObjectNumber : m_highest + 1;
+        m_highest = std::max(m_highest, self);
+        const int size = m_highest + 1;
+        m_sectionObjects[self] = {xrefOffset, 0};
+        // Fields /W [1 4 2]: type, offset, generation; one subsection from 0.
+        std::string rows;
+        for (int n = 0; n < size; ++n) {
+            const auto it = m_sectionObjects.find(n);
+            std::int64_t offset = 0;
+            int type = 0;
+            int gen = n == 0 ? 0xFFFF : 0;
+            if (it != m_sectionObjects.end()) {
+                type = 1;
+                offset = it->second.first + options.offsetShift;
+                gen = it->second.second;
+            }
+            rows += static_cast<char>(type);
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                rows += static_cast<char>((offset >> shift) & 0xFF);
+            }
+            rows += static_cast<char>((gen >> 8) & 0xFF);
+            rows += static_cast<char>(gen & 0xFF);
+        }
+        m_text += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+                  " /W [1 4 2] " + m_trailer + prev + " " + options.trailerExtra + " /Length " +
+                  std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    } else {
+        const int size = m_highest + 1;
+        m_text += "xref\n";
+        if (options.firstNumberOne) {
+            m_text += "1 " + std::to_string(size - 1) + "\n";
+        } else {
+            m_text += "0 " + std::to_string(size) + "\n";
+            m_text += XrefEntry(0, 65535, 'f', options.entryEnd);
+        }
+        for (int n = 1; n < size; ++n) {
+            const auto it = m_sectionObjects.find(n);
+            if (it == m_sectionObjects.end()) {
+                m_text += XrefEntry(0, 0, 'f', options.entryEnd);
+            } else {
+                m_text += XrefEntry(it->second.first + options.offsetShift, it->second.second, 'n',
+                                    options.entryEnd);
+            }
+        }
+        m_text += "trailer\n<< /Size " + std::to_string(size) + " " + m_trailer + prev + " " +
+                  options.trailerExtra + " >>\n";
+    }
+    m_text += "startxref\n" + std::to_string(xrefOffset + options.startxrefShift) + "\n";
+    if (!options.omitEof) {
+        m_text += "%%EOF\n";
+    }
+    m_lastXref = xrefOffset;
+    m_sectionObjects.clear();
+    return *this;
+}
+
+std::string PdfBuilder::Build(const XrefOptions& options) {
+    EndSection(options);
+    return m_text;
+}
+
+std::int64_t PdfBuilder::OffsetOf(int number) const {
+    const auto it = m_allOffsets.find(number);
+    if (it == m_allOffsets.end()) {
+        throw std::out_of_range("object not written");
+    }
+    return it->second;
+}
+
+} // namespace testsupport
