@@ -32,4 +32,9 @@ std::string FormatMessage(const char* format, Args... args) {
 
 // Error classes of the library, grouped by the code that raises them. Add new ones here.
 
+// zlib failures while compressing or decompressing a stream. The job engine's error hook
+// recognises these two classes by name.
+UZ_PDFALT_ERROR(EZCompressionError);
+UZ_PDFALT_ERROR(EZDecompressionError);
+
 } // namespace pdfalt

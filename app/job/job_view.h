@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// What the job engine shows while it runs. The progress page and the command-line front end
+// both implement it; the engine never touches a widget.
+class JobView {
+public:
+    virtual ~JobView() = default;
+
+    virtual void SetStatusText(const std::string& text) = 0;   // the status label (Label3)
+    virtual void SetBatchText(const std::string& text) = 0;    // the batch label (Label4)
+    virtual void SetBatchVisible(bool visible) = 0;            // Label4 and AdvProgress2 shown
+    virtual void SetOverallPosition(int position) = 0;         // AdvProgress1, 0..100
+    virtual void SetFilePosition(int position) = 0;            // AdvProgress2, 0..100
+    virtual void AddReportLine(const std::string& line) = 0;   // one line per finished file
+    // Lets pending user-interface work run (repaint, Cancel); may set the stop flag.
+    virtual void Yield() = 0;
+    // The overwrite question for an existing destination; true means "Yes".
+    virtual bool AskOverwrite(const std::string& caption, const std::string& text) = 0;
+};
+
+} // namespace app
