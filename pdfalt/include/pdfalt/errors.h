@@ -37,4 +37,41 @@ std::string FormatMessage(const char* format, Args... args) {
 UZ_PDFALT_ERROR(EZCompressionError);
 UZ_PDFALT_ERROR(EZDecompressionError);
 
+// Object model and store (objects.h, object_store.h): bad indexes and keys, and values of
+// the wrong kind where a typed value is required.
+UZ_PDFALT_ERROR(EInvalidIndex);          // "Index Out Of Bounds!"
+UZ_PDFALT_ERROR(EInvalidID);             // "Invalid unique ID (%d)"
+UZ_PDFALT_ERROR(EListError);             // "List index out of bounds (%d)"
+UZ_PDFALT_ERROR(ENullObjectError);       // "Expected PDF null object"
+UZ_PDFALT_ERROR(EUnexpectedObjectError); // "Unexpected PDF object encountered"
+
+// Stream reader and cross-reference parsing (stream_reader.h, xref_reader.h): malformed
+// tokens, objects, streams, headers, trailers and cross-reference sections. The last group
+// guards against hostile input: nesting past the reader's depth limit, cross-reference
+// chains and object streams that lead back to themselves, and sizes the input cannot hold.
+UZ_PDFALT_ERROR(EInvalidStream);
+UZ_PDFALT_ERROR(EReadError);
+UZ_PDFALT_ERROR(ENameReadError);
+UZ_PDFALT_ERROR(EStringReadError);
+UZ_PDFALT_ERROR(EInvalidObjectNo);
+UZ_PDFALT_ERROR(EArrayReadError);
+UZ_PDFALT_ERROR(EDictionaryReadError);
+UZ_PDFALT_ERROR(EBooleanError);
+UZ_PDFALT_ERROR(EConvertError);
+UZ_PDFALT_ERROR(EStreamReadError);
+UZ_PDFALT_ERROR(EEndStreamError);
+UZ_PDFALT_ERROR(EInvalidHeader);
+UZ_PDFALT_ERROR(EUnsupportedVersion);
+UZ_PDFALT_ERROR(EInvalidPDFFile);
+UZ_PDFALT_ERROR(EOffsetError);
+UZ_PDFALT_ERROR(EUnexpectedStreamType);
+UZ_PDFALT_ERROR(ETrailerError);
+UZ_PDFALT_ERROR(EPDFFileCorruptedError);
+UZ_PDFALT_ERROR(EImproperPNGAlgorithm);
+UZ_PDFALT_ERROR(EXRefTableError);
+UZ_PDFALT_ERROR(EXRefStreamError);
+UZ_PDFALT_ERROR(ENestingTooDeep);
+UZ_PDFALT_ERROR(EXRefCycleError);
+UZ_PDFALT_ERROR(EObjectStreamError);
+
 } // namespace pdfalt
