@@ -37,6 +37,28 @@ std::string FormatMessage(const char* format, Args... args) {
 UZ_PDFALT_ERROR(EZCompressionError);
 UZ_PDFALT_ERROR(EZDecompressionError);
 
+// Stream filters (filters/): filter names and /Filter values that cannot be decoded, and
+// malformed encoded data. Decoded output that would pass the size limit (a decompression bomb)
+// raises EDecodeMemoryLimitError, whose name the job engine's error hook treats like running
+// out of memory.
+UZ_PDFALT_ERROR(EUnsupportedFilterError);
+UZ_PDFALT_ERROR(EUnexpectedFilterObject);
+UZ_PDFALT_ERROR(EAsciiHexDecodeError);
+UZ_PDFALT_ERROR(EAscii85DecodeError);
+UZ_PDFALT_ERROR(ERunLengthDecodeError);
+UZ_PDFALT_ERROR(ELZWDecodeError);
+UZ_PDFALT_ERROR(EDecodeMemoryLimitError);
+
+// Standard security handler (crypt.h): bad values in the encryption dictionary or the trailer
+// /ID, handlers and revisions we do not implement, and changes to locked settings.
+UZ_PDFALT_ERROR(EInvalidFileID);
+UZ_PDFALT_ERROR(EInvalidOwnerKey);
+UZ_PDFALT_ERROR(EInvalidUserKey);
+UZ_PDFALT_ERROR(EInvalidPermission);
+UZ_PDFALT_ERROR(EUnsupportedSecurityHandler);
+UZ_PDFALT_ERROR(EEncryptionSettingsLocked);
+UZ_PDFALT_ERROR(ECryptoError);
+
 // Object model and store (objects.h, object_store.h): bad indexes and keys, and values of
 // the wrong kind where a typed value is required.
 UZ_PDFALT_ERROR(EInvalidIndex);          // "Index Out Of Bounds!"
