@@ -1,0 +1,180 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::error_code& ec) {
+    throw EFileError(what + ": " + ec.message());
+}
+
+fs::path Normalised(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) {
+        full = path;
+    }
+    full = full.lexically_normal();
+    // "a/b/" and "a/b" name the same thing; lexically_normal keeps the empty last element.
+    if (full.has_relative_path() && full.filename().empty()) {
+        full = full.parent_path();
+    }
+    return full;
+}
+
+// Reads XDG_DOCUMENTS_DIR from a user-dirs.dirs file. Its values are "$HOME/..." or absolute.
+std::optional<fs::path> DocumentsFromUserDirs(const fs::path& file, const fs::path& home) {
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        const std::string homeVar = "$HOME";
+        if (value.compare(0, homeVar.size(), homeVar) == 0) {
+            return fs::path(WithoutTrailingSeparator(home.string() + value.substr(homeVar.size())));
+        }
+        if (!value.empty() && value.front() == '/') {
+            return fs::path(WithoutTrailingSeparator(value));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool FileExists(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
+bool FolderExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+void CopyFileReplacing(const fs::path& from, const fs::path& to) {
+    if (SamePath(from, to)) {
+        return;
+    }
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        Fail("Cannot copy " + Quoted(from) + " to " + Quoted(to), ec);
+    }
+}
+
+bool DeleteFileIfExists(const fs::path& path) noexcept {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        return false;
+    }
+    fs::remove(path, ec);
+    return !ec;
+}
+
+void MoveFileReplacing(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+        Fail("Cannot move " + Quoted(from) + " onto " + Quoted(to), ec);
+    }
+}
+
+void CreateFolderLevels(const fs::path& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Fail("Cannot create the folder " + Quoted(folder), ec);
+    }
+}
+
+fs::path TempFolder() {
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) {
+        folder = "/tmp";
+    }
+    return WithoutTrailingSeparator(folder.string());
+}
+
+fs::path DocumentsFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        throw EFileError("Could not determine My Documents path");
+    }
+    const fs::path homePath = WithoutTrailingSeparator(home);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path configFolder =
+        config != nullptr && *config == '/' ? fs::path(config) : homePath / ".config";
+    if (auto documents = DocumentsFromUserDirs(configFolder / "user-dirs.dirs", homePath)) {
+        return *documents;
+    }
+    return homePath / "Documents";
+}
+
+std::int64_t FileSize(const fs::path& path) {
+    const std::string what = "Cannot read the size of " + Quoted(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(what, std::error_code(errno, std::generic_category()));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        Fail(what, std::error_code(error, std::generic_category()));
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const int error = errno;
+    ::close(fd);
+    if (end < 0) {
+        Fail(what, std::error_code(error, std::generic_category()));
+    }
+    return static_cast<std::int64_t>(end);
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        if (!ec) {
+            return same;
+        }
+    }
+    return Normalised(a) == Normalised(b);
+}
+
+std::string WithoutTrailingSeparator(const std::string& path) {
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace platform
