@@ -15,6 +15,11 @@ namespace pdfalt {
 // position 0.
 using TkvMemoryStream = std::stringstream;
 
+// Every byte of `source` from position 0.
+std::string ReadWholeStream(std::istream& source);
+// A new memory stream holding `bytes`, positioned at 0.
+std::unique_ptr<TkvMemoryStream> MakeMemoryStream(std::string bytes);
+
 // Compression level codes of TkvCompression: 0 none, 1 fastest, 2 default, 3 maximum.
 inline constexpr int kLevelNone = 0;
 inline constexpr int kLevelFastest = 1;
@@ -39,11 +44,6 @@ public:
     // Decodes the whole source.
     virtual std::unique_ptr<TkvMemoryStream> DecodeStream(std::istream& source) = 0;
     virtual std::string DecodeString(std::string_view data);
-
-protected:
-    // Every byte of `source` from position 0.
-    static std::string ReadAll(std::istream& source);
-    static std::unique_ptr<TkvMemoryStream> MakeStream(std::string bytes);
 };
 
 // Filter identifiers; their numeric values are part of the format of the filter lists.
