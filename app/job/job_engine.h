@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/job/libraries.h"
+#include "app/job/pipelines.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/folder_scan.h"
+
+namespace app {
+
+struct JobSettings;
+class JobView;
+
+// The job of the progress page without its widgets: one file or a whole folder through the
+// pipelines, one report line per file, the stop flag and the error hook's recovery. Everything
+// runs on the calling thread; the view's Yield is where a user interface can call RequestStop.
+class JobEngine {
+public:
+    // `settings` and `view` must outlive the engine. `libraries` must hold what
+    // MissingLibrary asks for; Start and Run throw std::logic_error otherwise.
+    JobEngine(const JobSettings& settings, JobView& view, Libraries libraries);
+    ~JobEngine();
+    JobEngine(const JobEngine&) = delete;
+    JobEngine& operator=(const JobEngine&) = delete;
+
+    // The whole job as the progress page's first timer tick runs it: Start, and for every
+    // error that escapes, the error hook (ErrorHookTakes) with its recovery, which copies the
+    // failed file unchanged and resumes the batch with the next file. Returns after
+    // "Completed."; rethrows an error the hook does not take, leaving the view as it stood.
+    void Run();
+
+    // Job start without the hook: ResumeIndex -777, the file or the batch, then the completed
+    // state ("Completed.", positions 100, JobView::JobCompleted). Errors escape.
+    void Start();
+
+    // The per-file job for `source` (SourceFile when empty): destination, existing-file
+    // policy, pass-through of encrypted and unreadable files, pipeline, report line.
+    // Throws platform::EFileError when the source is missing or a file cannot be written.
+    void ProcessFile(const std::string& source = {});
+
+    // Scans the source folder afresh and runs ProcessFile for every entry from ResumeIndex on,
+    // stopping after the file in work when a stop was requested.
+    void RunBatch();
+
+    // Appends the PDF files under `folder` to the batch list (platform::ScanFolder order),
+    // showing "Checking ... " and the folder in the batch text.
+    void ScanFolder(const std::string& folder);
+
+    // The error hook's decision: true when a folder job of "Extreme" or "Ultra Extreme" has
+    // started and the error is a Flate stream error of the secondary library
+    // (pdfalt::EZCompressionError, EZDecompressionError) or an out-of-memory error.
+    bool ErrorHookTakes(const std::exception_ptr& error) const;
+
+    // Asks the batch to stop after the file in work (the Cancel button).
+    void RequestStop() { m_stopRequested = true; }
+    bool StopRequested() const { return m_stopRequested; }
+    // -777 while a job runs from its first file, otherwise the first batch index still to do.
+    int ResumeIndex() const { return m_resumeIndex; }
+    // The batch index of the file in work.
+    int CurrentIndex() const { return m_currentIndex; }
+    const std::vector<platform::ScanEntry>& BatchList() const { return m_batch; }
+    // Size of the current file's source and result, in bytes.
+    std::int64_t SourceSize() const { return m_sourceSize; }
+    std::int64_t ResultSize() const { return m_resultSize; }
+
+    // For tests: where the pipelines put their temporary files (default: the system's).
+    void SetTempFolder(const std::filesystem::path& folder) { m_pipelines.SetTempFolder(folder); }
+
+private:
+    bool PassThrough(const std::string& source);
+    void EnsureOutputFolder() const;
+    void Complete();
+    void CopyFailedFile() const;
+    std::string OutputFolder() const;
+
+    const JobSettings& m_settings;
+    JobView& m_view;
+    Libraries m_libraries;
+    PrimaryLibrary* m_primary = nullptr;
+    Pipelines m_pipelines;
+    std::vector<platform::ScanEntry> m_batch;
+    bool m_stopRequested = false;
+    int m_resumeIndex = 0;
+    int m_currentIndex = 0;
+    std::int64_t m_sourceSize = 0;
+    std::int64_t m_resultSize = 0;
+};
+
+// The report line of one file: "report.pdf 1048576==>524288 bytes [50.00%]". The percentage
+// is the saving, negative when the result grew, and 0.00 for an empty source. The text never
+// depends on the user's locale.
+std::string FormatReportLine(const std::string& fileName, std::int64_t sourceSize,
+                             std::int64_t resultSize);
+
+// index * 100 / count rounded to the nearest integer, halves to the even neighbour.
+int OverallPosition(int index, int count);
+
+} // namespace app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace app {
+
+struct JobSettings;
+
+// The few whole-document operations the job needs from the primary PDF library. Paths are
+// UTF-8. An implementation answers like the library's facade: 1 for success, 0 for failure.
+class PrimaryLibrary {
+public:
+    virtual ~PrimaryLibrary() = default;
+
+    // Loads a file as the new selected document. 0 leaves the previous selection in place and
+    // sets LastErrorCode (404 password rejected, 401 not a readable PDF) unless the file could
+    // not be opened at all, which leaves the code as it was.
+    virtual int LoadFromFile(const std::string& path, const std::string& password) = 0;
+    virtual int LastErrorCode() const = 0;
+    // 0 not encrypted, 1 encrypted in a supported way, 2 encrypted in another way; describes
+    // the selected document.
+    virtual int EncryptionState() const = 0;
+    // Recompresses the page content of every page of the selected document.
+    virtual int CompressContent() = 0;
+    virtual int SetOptionA(int value) = 0;
+    virtual int SetOptionB(int value) = 0;
+    // Writes the selected document as a complete PDF file; 0 may leave a partial file.
+    virtual int SaveToFile(const std::string& path) = 0;
+    // Frees the document the last successful LoadFromFile loaded, so that a folder job holds
+    // one document at a time. Does nothing when that document is already released.
+    virtual void ReleaseDocument() = 0;
+};
+
+// The secondary PDF library's document, reused for every load. Failures are exceptions
+// (the library's typed errors), apart from the answers documented below.
+class SecondaryDocument {
+public:
+    virtual ~SecondaryDocument() = default;
+
+    // Unloads the previous document and loads the file; false when an encrypted file does not
+    // open with the empty password. A missing file is an error.
+    virtual bool LoadFromFile(const std::string& path) = 0;
+    // From now on every stream's decodable filters are removed on save.
+    virtual void EnableFilterDecoding() = 0;
+    // Compression of the next saves: method 0 Flate, 1 RunLength; level 0 none, 1 fastest,
+    // 2 default, 3 maximum.
+    virtual void SetCompression(int method, int level) = 0;
+    // Writes the document; formFlagMode 2 leaves the form's need-appearances entry alone. An
+    // error may leave a partial file.
+    virtual void SaveToFile(const std::string& path, int formFlagMode) = 0;
+};
+
+// The two libraries a job runs with. Either may be null when it is not built into the program.
+struct Libraries {
+    std::unique_ptr<PrimaryLibrary> Primary;
+    std::unique_ptr<SecondaryDocument> Secondary;
+};
+
+// The real libraries of this program. This is the one place where they are plugged in; a
+// library not available yet is null.
+Libraries CreateLibraries();
+
+// Empty when `libraries` holds everything the job of `settings` needs, otherwise a one-line
+// message naming the missing library. Every job needs the primary library (each source is
+// first opened there); single-file "Flate", "RunLength" and "Ultra Extreme" need the
+// secondary one too.
+std::string MissingLibrary(const JobSettings& settings, const Libraries& libraries);
+
+} // namespace app

@@ -1,0 +1,323 @@
+#include "app/job/pipelines.h"
+
+#include "app/job/job_view.h"
+#include "platform/files.h"
+#include "platform/random_draw.h"
+
+#include <array>
+#include <vector>
+
+namespace app {
+namespace {
+
+// Runs one library step; false when it answers false or raises anything.
+template <typename Step> bool Attempt(Step&& step) noexcept {
+    try {
+        return step();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Steps on one loaded document: after the first failure the remaining steps are skipped, so
+// a document that did not load is never compressed or saved in its place.
+class StepChain {
+public:
+    template <typename Step> void Then(Step&& step) {
+        if (m_ok) {
+            m_ok = Attempt(step);
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = true;
+};
+
+// Saves a candidate; true only when the save answered success and the file is there. A file
+// left behind by a failed save is deleted so it can never be compared.
+template <typename Save> bool WriteCandidate(bool ready, const std::string& path, Save&& save) {
+    const bool written = ready && Attempt(save) && platform::FileExists(path);
+    if (!written) {
+        platform::DeleteFileIfExists(path);
+    }
+    return written;
+}
+
+// One primary-library document from its load to its release.
+class PrimaryDocument {
+public:
+    explicit PrimaryDocument(PrimaryLibrary* library) : m_library(library) {}
+    ~PrimaryDocument() { Release(); }
+    PrimaryDocument(const PrimaryDocument&) = delete;
+    PrimaryDocument& operator=(const PrimaryDocument&) = delete;
+
+    void Load(const std::string& path) {
+        m_chain.Then(
+            [&] { return m_loaded = m_library && m_library->LoadFromFile(path, "") == 1; });
+    }
+    void Compress() {
+        m_chain.Then([&] { return m_library->CompressContent(), true; });
+    }
+    // The two option values stored before every save.
+    void SetOptionA() {
+        m_chain.Then([&] { return m_library->SetOptionA(1), true; });
+    }
+    void SetOptionB() {
+        m_chain.Then([&] { return m_library->SetOptionB(1), true; });
+    }
+    bool Save(const std::string& path) {
+        const bool written =
+            WriteCandidate(m_chain.Ok(), path, [&] { return m_library->SaveToFile(path) == 1; });
+        Release();
+        return written;
+    }
+    void Release() noexcept {
+        if (m_loaded) {
+            m_loaded = false;
+            Attempt([&] { return m_library->ReleaseDocument(), true; });
+        }
+    }
+
+private:
+    PrimaryLibrary* m_library;
+    StepChain m_chain;
+    bool m_loaded = false;
+};
+
+struct NameRange {
+    const char* Prefix;
+    int Low;  // first number drawn
+    int High; // one past the last number drawn
+};
+
+// Temporary file names drawn when a pipeline starts. Leftovers with the same names are
+// deleted before anything is written, and every file is deleted again on the way out.
+class TemporaryFiles {
+public:
+    TemporaryFiles(const std::filesystem::path& folder, std::initializer_list<NameRange> ranges) {
+        for (const auto& range : ranges) {
+            const int number = platform::RandomDraw(range.Low, range.High);
+            m_paths.push_back((folder / platform::TemporaryName(range.Prefix, number)).string());
+        }
+        DeleteAll();
+    }
+    ~TemporaryFiles() { DeleteAll(); }
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+    const std::string& operator[](std::size_t index) const { return m_paths[index]; }
+    void DeleteAll() const noexcept {
+        for (const auto& path : m_paths) {
+            platform::DeleteFileIfExists(path);
+        }
+    }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+// Level codes of the secondary library for the options page's levels 1..4.
+int SecondaryLevel(int level) {
+    constexpr std::array<int, 4> kCodes = {2, 1, 3, 0}; // Default, Fastest, Maximum, None
+    return level >= 1 && level <= 4 ? kCodes[static_cast<std::size_t>(level - 1)] : 3;
+}
+
+} // namespace
+
+Pipelines::Pipelines(PrimaryLibrary* primary, SecondaryDocument* secondary, JobView& view)
+    : m_primary(primary), m_secondary(secondary), m_view(view) {}
+
+std::filesystem::path Pipelines::TempFolder() const {
+    return m_tempFolder.empty() ? platform::TempFolder() : m_tempFolder;
+}
+
+void Pipelines::Position(int position) {
+    m_view.SetFilePosition(position);
+}
+
+// "Between low and high" includes both ends here, as the progress positions are listed.
+void Pipelines::PositionBetween(int low, int high) {
+    m_view.SetFilePosition(platform::RandomDraw(low, high + 1));
+}
+
+void Pipelines::Yield() {
+    m_view.Yield();
+}
+
+bool Pipelines::FinishWork(const std::string& source, const std::string& work,
+                           std::initializer_list<std::pair<std::string, bool>> candidates) {
+    const std::int64_t sourceSize = platform::FileSize(source);
+    const std::string* winner = nullptr;
+    std::int64_t winnerSize = 0;
+    for (const auto& [path, written] : candidates) {
+        if (!written || !platform::FileExists(path)) {
+            continue;
+        }
+        const std::int64_t size = platform::FileSize(path);
+        // A later candidate wins only when strictly smaller: ties keep the earlier one.
+        if (winner == nullptr || size < winnerSize) {
+            winner = &path;
+            winnerSize = size;
+        }
+    }
+    if (winner != nullptr && winnerSize < sourceSize) {
+        platform::CopyFileReplacing(*winner, work);
+        return true;
+    }
+    platform::CopyFileReplacing(source, work);
+    return false;
+}
+
+bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& work) {
+    const std::filesystem::path tempFolder = TempFolder();
+    PrimaryDocument sourceDocument(m_primary);
+    sourceDocument.Load(source);
+    Yield();
+    const TemporaryFiles temps(tempFolder, {{"pdf0", 1000, 9999},
+                                            {"pdfd", 0, 999},
+                                            {"pdfa", 1000, 2999},
+                                            {"pdfb", 3000, 4999},
+                                            {"pdfc", 5000, 6999}});
+    const std::string& pdf0 = temps[0];
+    const std::string& pdfd = temps[1];
+    const std::string& pdfa = temps[2];
+    const std::string& pdfb = temps[3];
+    const std::string& pdfc = temps[4];
+    Yield();
+
+    Position(0);
+    Yield();
+    sourceDocument.Compress();
+    Position(3);
+    Yield();
+    sourceDocument.SetOptionA();
+    Position(5);
+    Yield();
+    sourceDocument.SetOptionB();
+    PositionBetween(7, 8);
+    Yield();
+    const bool pdfcWritten = sourceDocument.Save(pdfc);
+    Yield();
+    PositionBetween(13, 16);
+
+    const bool pdf0Written =
+        WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    Yield();
+    PositionBetween(18, 24);
+
+    StepChain secondary;
+    secondary.Then([&] { return pdf0Written && m_secondary && m_secondary->LoadFromFile(pdf0); });
+    Yield();
+    PositionBetween(27, 32);
+    secondary.Then([&] { return m_secondary->EnableFilterDecoding(), true; });
+    Yield();
+    m_view.SetStatusText("Processing resources ...");
+    PositionBetween(39, 40);
+    const bool pdfdWritten = WriteCandidate(secondary.Ok(), pdfd,
+                                            [&] { return m_secondary->SaveToFile(pdfd, 2), true; });
+    PositionBetween(49, 51);
+    Yield();
+
+    m_view.SetStatusText("Analyzing resources ...");
+    secondary.Then(
+        [&] { return m_secondary->SetCompression(Compression.Method, Compression.Level), true; });
+    m_view.SetStatusText("Reorganizing resources ...");
+    PositionBetween(56, 63);
+    Yield();
+    const bool pdfaWritten = WriteCandidate(secondary.Ok(), pdfa,
+                                            [&] { return m_secondary->SaveToFile(pdfa, 2), true; });
+    PositionBetween(67, 72);
+    Yield();
+
+    bool pdfbWritten = false;
+    if (pdfdWritten) {
+        PrimaryDocument decoded(m_primary);
+        decoded.Load(pdfd);
+        Yield();
+        decoded.Compress();
+        Yield();
+        decoded.SetOptionA();
+        Yield();
+        decoded.SetOptionB();
+        Position(75);
+        Yield();
+        pdfbWritten = decoded.Save(pdfb);
+    }
+
+    Yield();
+    PositionBetween(79, 80);
+    Position(85);
+    PositionBetween(89, 91);
+    const bool smaller =
+        FinishWork(source, work, {{pdfa, pdfaWritten}, {pdfb, pdfbWritten}, {pdfc, pdfcWritten}});
+    Yield();
+    Position(95);
+    temps.DeleteAll();
+    Position(100);
+    Yield();
+    return smaller;
+}
+
+bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
+    const std::filesystem::path tempFolder = TempFolder();
+    PrimaryDocument document(m_primary);
+    document.Load(source);
+    Yield();
+    const TemporaryFiles temps(tempFolder, {{"pdf0", 1000, 9999}, {"pdfc", 5000, 6999}});
+    const std::string& pdf0 = temps[0];
+    const std::string& pdfc = temps[1];
+    Yield();
+
+    Position(10);
+    Yield();
+    document.Compress();
+    Position(30);
+    Yield();
+    document.SetOptionA();
+    Position(50);
+    Yield();
+    document.SetOptionB();
+    PositionBetween(70, 74);
+    Yield();
+    const bool pdfcWritten = document.Save(pdfc);
+    Yield();
+
+    PositionBetween(76, 79);
+    // The byte copy of the source is the first candidate: the compressed file must be
+    // strictly smaller to replace it.
+    WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    Yield();
+    PositionBetween(80, 94);
+    const bool smaller = FinishWork(source, work, {{pdfc, pdfcWritten}});
+    PositionBetween(96, 98);
+    Yield();
+    temps.DeleteAll();
+    Position(100);
+    Yield();
+    return smaller;
+}
+
+void Pipelines::RunDirect(const std::string& source, const std::string& destination,
+                          const std::string& work, int algorithm, int level, bool avoidExpansion,
+                          std::int64_t sourceSize) {
+    const std::string output = work + ".pdf";
+    Compression.Method = algorithm == 1 ? 0 : 1;
+    Compression.Level = SecondaryLevel(level);
+
+    StepChain chain;
+    chain.Then([&] { return m_secondary && m_secondary->LoadFromFile(source); });
+    chain.Then([&] { return m_secondary->EnableFilterDecoding(), true; });
+    chain.Then(
+        [&] { return m_secondary->SetCompression(Compression.Method, Compression.Level), true; });
+    const bool written = WriteCandidate(chain.Ok(), output,
+                                        [&] { return m_secondary->SaveToFile(output, 2), true; });
+    if (written && (!avoidExpansion || platform::FileSize(output) < sourceSize)) {
+        platform::MoveFileReplacing(output, destination);
+        return;
+    }
+    platform::DeleteFileIfExists(output);
+    platform::CopyFileReplacing(source, destination);
+}
+
+} // namespace app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/job/libraries.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+class JobView;
+
+// The secondary library's compression settings as the progress page keeps them between files.
+struct SecondaryCompression {
+    int Method = 0; // 0 Flate, 1 RunLength
+    int Level = 3;  // 0 none, 1 fastest, 2 default, 3 maximum
+};
+
+// The three ways a source becomes a smaller file. Candidates are written as temporary files
+// "pdf0", "pdfd", "pdfa", "pdfb" and "pdfc" plus a drawn number (platform::RandomDraw) in the
+// temporary folder. A candidate whose load or save fails (answer 0, an exception, a missing
+// file) is deleted and never compared; every temporary file is deleted when a pipeline ends,
+// also by an error. Progress positions go to the view's file position.
+class Pipelines {
+public:
+    // A null library makes every candidate that needs it fail, so the source is kept.
+    Pipelines(PrimaryLibrary* primary, SecondaryDocument* secondary, JobView& view);
+
+    // The folder for temporary files; empty (the default) means platform::TempFolder().
+    void SetTempFolder(std::filesystem::path folder) { m_tempFolder = std::move(folder); }
+
+    // "Ultra Extreme": the smallest of the primary library's compression of the source (pdfc),
+    // the secondary library's recompression of a copy (pdfa, with `Compression`) and the
+    // primary compression of the secondary library's decoded save (pdfb), on equal sizes in
+    // the order pdfa, pdfb, pdfc. `work` receives that candidate when it is strictly smaller
+    // than the source, else a byte copy of the source. True when `work` is smaller.
+    bool RunUltraExtreme(const std::string& source, const std::string& work);
+
+    // "Extreme" and every file of a folder job: the primary library's compression of the
+    // source when strictly smaller than the source (pdf0, a byte copy, wins ties), else a byte
+    // copy. True when `work` is smaller. Throws platform::EFileError when `work` cannot be
+    // written.
+    bool RunExtreme(const std::string& source, const std::string& work);
+
+    // "Flate" (algorithm 1) and "RunLength" (2) in single-file mode: the secondary library saves
+    // the source with the method and `level` (1 "Default", 2 "Fastest", 3 "Maximum", 4 "None")
+    // to `work` + ".pdf", which then replaces `destination` in one move, unless
+    // `avoidExpansion` is set and it is not smaller than `sourceSize`. When it is not used, or
+    // the library fails, `destination` receives a byte copy of the source.
+    void RunDirect(const std::string& source, const std::string& destination,
+                   const std::string& work, int algorithm, int level, bool avoidExpansion,
+                   std::int64_t sourceSize);
+
+    // The page's compression record: set by RunDirect, read by RunUltraExtreme.
+    SecondaryCompression Compression;
+
+private:
+    std::filesystem::path TempFolder() const;
+    void Position(int position);
+    void PositionBetween(int low, int high);
+    void Yield();
+    bool FinishWork(const std::string& source, const std::string& work,
+                    std::initializer_list<std::pair<std::string, bool>> candidates);
+
+    PrimaryLibrary* m_primary;
+    SecondaryDocument* m_secondary;
+    JobView& m_view;
+    std::filesystem::path m_tempFolder;
+};
+
+} // namespace app

@@ -1,0 +1,221 @@
+#pragma once
+
+// Fakes of the two libraries for the engine's tests. A fake "PDF" is any text: the primary
+// fake's compression and the secondary fake's saves are functions of the text, so a test
+// chooses every candidate's size and content. Faults are keyed by the start of a file name
+// ("pdfc" matches "pdfc5000.pdf").
+
+#include "app/job/job_view.h"
+#include "app/job/libraries.h"
+#include "pdfalt/errors.h"
+#include "testsupport/corpus.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fakes {
+
+enum class Fault {
+    None,
+    ReturnZero,       // a partial file is written, then the call answers failure
+    Throw,            // a partial file is written, then std::runtime_error
+    ThrowDecompress,  // pdfalt::EZDecompressionError
+    ThrowOutOfMemory, // std::bad_alloc
+};
+
+inline std::string NameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+inline Fault FaultFor(const std::map<std::string, Fault>& faults, const std::string& path) {
+    const std::string name = NameOf(path);
+    for (const auto& [prefix, fault] : faults) {
+        if (name.rfind(prefix, 0) == 0) {
+            return fault;
+        }
+    }
+    return Fault::None;
+}
+
+// Applies a fault; true when the call must answer failure.
+inline bool Strike(Fault fault, const std::string& partialPath) {
+    if (fault != Fault::None && !partialPath.empty()) {
+        testsupport::WriteFileBytes(partialPath, "x"); // a tiny partial file that must not win
+    }
+    switch (fault) {
+    case Fault::None:
+        return false;
+    case Fault::ReturnZero:
+        return true;
+    case Fault::Throw:
+        throw std::runtime_error("fake failure");
+    case Fault::ThrowDecompress:
+        throw pdfalt::EZDecompressionError("fake inflate failure");
+    case Fault::ThrowOutOfMemory:
+        throw std::bad_alloc();
+    }
+    return false;
+}
+
+class FakePrimary final : public app::PrimaryLibrary {
+public:
+    // Text starting with these markers loads as: encrypted (EncryptionState 1), password
+    // rejected (0, 404) or unreadable (0, 401).
+    static constexpr const char* kEncrypted = "ENCRYPTED";
+    static constexpr const char* kLocked = "LOCKED";
+    static constexpr const char* kBroken = "BROKEN";
+
+    std::function<std::string(const std::string&)> Compress = [](const std::string& text) {
+        return text.substr(0, text.size() / 2);
+    };
+    std::map<std::string, Fault> LoadFaults;
+    std::map<std::string, Fault> SaveFaults;
+    std::vector<std::string> Calls;
+    int OpenDocuments = 0;
+
+    int LoadFromFile(const std::string& path, const std::string& password) override {
+        Calls.push_back("load " + NameOf(path) + (password.empty() ? "" : " with password"));
+        if (Strike(FaultFor(LoadFaults, path), {})) {
+            m_lastError = 401;
+            return 0;
+        }
+        if (!std::filesystem::exists(path)) {
+            return 0; // could not open: the last error stays as it was
+        }
+        const std::string text = testsupport::ReadFileBytes(path);
+        m_lastError = 0;
+        if (text.rfind(kLocked, 0) == 0) {
+            m_lastError = 404;
+            return 0;
+        }
+        if (text.rfind(kBroken, 0) == 0) {
+            m_lastError = 401;
+            return 0;
+        }
+        m_selected = text;
+        m_encryption = text.rfind(kEncrypted, 0) == 0 ? 1 : 0;
+        ++OpenDocuments;
+        m_loaded = true;
+        return 1;
+    }
+    int LastErrorCode() const override { return m_lastError; }
+    int EncryptionState() const override { return m_encryption; }
+    int CompressContent() override {
+        Calls.push_back("compress");
+        m_selected = Compress(m_selected);
+        return 1;
+    }
+    int SetOptionA(int value) override { return value == 1 ? 1 : 0; }
+    int SetOptionB(int value) override { return value == 1 ? 1 : 0; }
+    int SaveToFile(const std::string& path) override {
+        Calls.push_back("save " + NameOf(path));
+        if (Strike(FaultFor(SaveFaults, path), path)) {
+            return 0;
+        }
+        return testsupport::WriteFileBytes(path, m_selected) ? 1 : 0;
+    }
+    void ReleaseDocument() override {
+        if (m_loaded) {
+            m_loaded = false;
+            --OpenDocuments;
+        }
+    }
+
+private:
+    std::string m_selected = "initial empty document";
+    int m_lastError = 0;
+    int m_encryption = 0;
+    bool m_loaded = false;
+};
+
+struct SaveState {
+    bool Decode = false;
+    bool Compressed = false;
+    int Method = 0;
+    int Level = 0;
+};
+
+class FakeSecondary final : public app::SecondaryDocument {
+public:
+    // Default sizes for a source of n bytes: decoded save 2n, recompressed save 0.7n.
+    std::function<std::string(const std::string&, const SaveState&)> Save =
+        [](const std::string& text, const SaveState& state) {
+            if (state.Compressed) {
+                return std::string(text.size() * 7 / 10, 'A');
+            }
+            return std::string(text.size() * 2, 'D');
+        };
+    std::map<std::string, Fault> LoadFaults;
+    std::map<std::string, Fault> SaveFaults;
+    std::vector<std::string> Calls;
+
+    bool LoadFromFile(const std::string& path) override {
+        Calls.push_back("load " + NameOf(path));
+        m_state = {};
+        Strike(FaultFor(LoadFaults, path), {});
+        if (!std::filesystem::exists(path)) {
+            throw std::runtime_error(path + " File Not Found");
+        }
+        m_text = testsupport::ReadFileBytes(path);
+        return true;
+    }
+    void EnableFilterDecoding() override {
+        Calls.push_back("decode");
+        m_state.Decode = true;
+    }
+    void SetCompression(int method, int level) override {
+        Calls.push_back("compression " + std::to_string(method) + " " + std::to_string(level));
+        m_state.Compressed = true;
+        m_state.Method = method;
+        m_state.Level = level;
+    }
+    void SaveToFile(const std::string& path, int formFlagMode) override {
+        Calls.push_back("save " + NameOf(path) + " mode " + std::to_string(formFlagMode));
+        Strike(FaultFor(SaveFaults, path), path);
+        testsupport::WriteFileBytes(path, Save(m_text, m_state));
+    }
+
+private:
+    std::string m_text;
+    SaveState m_state;
+};
+
+// Records what the engine shows; answers the overwrite question from a list.
+class RecordingView final : public app::JobView {
+public:
+    std::vector<std::string> Statuses;
+    std::vector<std::string> BatchTexts;
+    std::vector<int> OverallPositions;
+    std::vector<int> FilePositions;
+    std::vector<std::string> Reports;
+    std::vector<std::string> Questions;
+    std::vector<bool> Answers; // taken in order; "No" when exhausted
+    std::function<void()> OnYield;
+    bool BatchVisible = false;
+    bool Completed = false;
+
+    void SetStatusText(const std::string& text) override { Statuses.push_back(text); }
+    void SetBatchText(const std::string& text) override { BatchTexts.push_back(text); }
+    void SetBatchVisible(bool visible) override { BatchVisible = visible; }
+    void SetOverallPosition(int position) override { OverallPositions.push_back(position); }
+    void SetFilePosition(int position) override { FilePositions.push_back(position); }
+    void AddReportLine(const std::string& line) override { Reports.push_back(line); }
+    void Yield() override {
+        if (OnYield) {
+            OnYield();
+        }
+    }
+    bool AskOverwrite(const std::string& caption, const std::string& text) override {
+        Questions.push_back(caption + ": " + text);
+        const bool answer = Questions.size() <= Answers.size() && Answers[Questions.size() - 1];
+        return answer;
+    }
+    void JobCompleted() override { Completed = true; }
+};
+
+} // namespace fakes

@@ -1,0 +1,230 @@
+#include "app/job/pipelines.h"
+
+#include "fake_libraries.h"
+#include "platform/random_draw.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakePrimary;
+using fakes::FakeSecondary;
+using fakes::Fault;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+const std::string kSource(100, 's');
+
+class PipelinesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetRandomSource([](std::int64_t) { return 0; });
+        fs::create_directories(m_dir / "tmp");
+        ASSERT_TRUE(WriteFileBytes(Source(), kSource));
+        m_pipelines.SetTempFolder(m_dir / "tmp");
+    }
+    void TearDown() override { platform::SetRandomSource({}); }
+
+    std::string Source() const { return (m_dir / "src.pdf").string(); }
+    std::string Work() const { return (m_dir / "out.pdf.tmp").string(); }
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir / "tmp")) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    testsupport::TempDir m_dir;
+    FakePrimary m_primary;
+    FakeSecondary m_secondary;
+    fakes::RecordingView m_view;
+    app::Pipelines m_pipelines{&m_primary, &m_secondary, m_view};
+};
+
+struct PipelineCase {
+    const char* name;
+    bool ultra;
+    std::function<void(FakePrimary&, FakeSecondary&)> setup;
+    std::string work; // expected content of the working file
+    bool smaller;
+    const char* absentCall; // a primary-library call that must not happen, or nullptr
+};
+
+std::string Sized(char tag, std::size_t size) {
+    return std::string(size, tag);
+}
+
+// Primary compression giving `sourceSize` bytes of 'C' for the source and `decodedSize`
+// bytes of 'B' for the secondary library's decoded save (whose text is 'D's).
+std::function<std::string(const std::string&)> Tagged(std::size_t sourceSize,
+                                                      std::size_t decodedSize) {
+    return [=](const std::string& text) {
+        return text[0] == 'D' ? Sized('B', decodedSize) : Sized('C', sourceSize);
+    };
+}
+
+std::function<std::string(const std::string&, const fakes::SaveState&)>
+Recompressed(std::size_t size) {
+    return [=](const std::string& text, const fakes::SaveState& state) {
+        return state.Compressed ? Sized('A', size) : Sized('D', text.size() * 2);
+    };
+}
+
+TEST_F(PipelinesTest, KeepsTheSmallestCompleteCandidate) {
+    const PipelineCase cases[] = {
+        {"extreme_smaller_wins", false, {}, Sized('s', 50), true, nullptr},
+        // pdf0 (the source copy) wins a tie with pdfc.
+        {"extreme_equal_keeps_source", false,
+         [](FakePrimary& p, FakeSecondary&) { p.Compress = Tagged(100, 100); }, kSource, false,
+         nullptr},
+        {"extreme_larger_keeps_source", false,
+         [](FakePrimary& p, FakeSecondary&) { p.Compress = Tagged(130, 130); }, kSource, false,
+         nullptr},
+        // The one-byte partial file of a failed save must never win.
+        {"extreme_save_answers_zero", false,
+         [](FakePrimary& p, FakeSecondary&) {
+             p.SaveFaults = {{"pdfc", Fault::ReturnZero}};
+         },
+         kSource, false, nullptr},
+        {"extreme_save_throws", false,
+         [](FakePrimary& p, FakeSecondary&) {
+             p.SaveFaults = {{"pdfc", Fault::Throw}};
+         },
+         kSource, false, nullptr},
+        // A failed load must not compress and save the previously selected document.
+        {"extreme_load_fails", false,
+         [](FakePrimary& p, FakeSecondary&) {
+             p.LoadFaults = {{"src", Fault::ReturnZero}};
+         },
+         kSource, false, "save pdfc5000.pdf"},
+        {"ultra_smallest_wins", true, {}, Sized('s', 50), true, nullptr},
+        {"ultra_tie_pdfa_first", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(60, 60);
+             s.Save = Recompressed(60);
+         },
+         Sized('A', 60), true, nullptr},
+        {"ultra_tie_pdfb_before_pdfc", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(60, 60);
+             s.Save = Recompressed(80);
+         },
+         Sized('B', 60), true, nullptr},
+        {"ultra_equal_to_source_keeps_source", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(100, 120);
+             s.Save = Recompressed(100);
+         },
+         kSource, false, nullptr},
+        {"ultra_partial_pdfa_skipped", true,
+         [](FakePrimary&, FakeSecondary& s) {
+             s.SaveFaults = {{"pdfa", Fault::Throw}};
+         },
+         Sized('s', 50), true, nullptr},
+        {"ultra_partial_pdfb_skipped", true,
+         [](FakePrimary& p, FakeSecondary&) {
+             p.Compress = Tagged(90, 40);
+             p.SaveFaults = {{"pdfb", Fault::ReturnZero}};
+         },
+         Sized('A', 70), true, nullptr},
+        // Without the decoded save there is no pdfb; pdfa and pdfc still compete.
+        {"ultra_pdfd_fails_no_pdfb", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(90, 10);
+             s.SaveFaults = {{"pdfd", Fault::Throw}};
+         },
+         Sized('A', 70), true, "load pdfd0.pdf"},
+        {"ultra_secondary_load_fails", true,
+         [](FakePrimary&, FakeSecondary& s) {
+             s.LoadFaults = {{"pdf0", Fault::Throw}};
+         },
+         Sized('s', 50), true, "load pdfd0.pdf"},
+        // An out-of-memory error in the primary library loses pdfc and pdfb, not the job.
+        {"ultra_primary_out_of_memory", true,
+         [](FakePrimary& p, FakeSecondary&) {
+             p.Compress = [](const std::string&) -> std::string { throw std::bad_alloc(); };
+         },
+         Sized('A', 70), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_primary = FakePrimary();
+        m_secondary = FakeSecondary();
+        if (c.setup) {
+            c.setup(m_primary, m_secondary);
+        }
+        const bool smaller = c.ultra ? m_pipelines.RunUltraExtreme(Source(), Work())
+                                     : m_pipelines.RunExtreme(Source(), Work());
+        EXPECT_EQ(smaller, c.smaller);
+        EXPECT_EQ(ReadFileBytes(Work()), c.work);
+        EXPECT_EQ(ReadFileBytes(Source()), kSource);
+        EXPECT_TRUE(TempFiles().empty()) << TempFiles().front();
+        EXPECT_EQ(m_primary.OpenDocuments, 0);
+        if (c.absentCall != nullptr) {
+            EXPECT_EQ(std::count(m_primary.Calls.begin(), m_primary.Calls.end(), c.absentCall), 0);
+        }
+    }
+}
+
+TEST_F(PipelinesTest, LeftoverTemporaryFilesAreDeletedBeforeAnythingIsWritten) {
+    for (const bool ultra : {false, true}) {
+        SCOPED_TRACE(ultra ? "ultra" : "extreme");
+        // The names each pipeline draws first with a source answering 0.
+        const std::vector<std::string> leftovers =
+            ultra ? std::vector<std::string>{"pdf01000.pdf", "pdfd0.pdf", "pdfa1000.pdf",
+                                             "pdfb3000.pdf", "pdfc5000.pdf"}
+                  : std::vector<std::string>{"pdf01000.pdf", "pdfc5000.pdf"};
+        for (const auto& name : leftovers) {
+            ASSERT_TRUE(WriteFileBytes(m_dir / "tmp" / name, "x"));
+        }
+        std::vector<std::string> seenAtCompress;
+        m_primary = FakePrimary();
+        m_primary.Compress = [&](const std::string& text) {
+            if (seenAtCompress.empty()) {
+                seenAtCompress = TempFiles();
+                seenAtCompress.push_back("checked");
+            }
+            return text + text;
+        };
+        m_secondary = FakeSecondary();
+        m_secondary.LoadFaults = {{"pdf0", Fault::Throw}};
+        const bool smaller = ultra ? m_pipelines.RunUltraExtreme(Source(), Work())
+                                   : m_pipelines.RunExtreme(Source(), Work());
+        EXPECT_FALSE(smaller);
+        EXPECT_EQ(seenAtCompress, std::vector<std::string>{"checked"});
+        EXPECT_EQ(ReadFileBytes(Work()), kSource);
+        EXPECT_TRUE(TempFiles().empty());
+    }
+}
+
+TEST_F(PipelinesTest, StepsPositionsAndStatusTexts) {
+    m_pipelines.RunExtreme(Source(), Work());
+    EXPECT_EQ(m_view.FilePositions, (std::vector<int>{10, 30, 50, 70, 76, 80, 96, 100}));
+
+    // The largest draws reach the upper end of every range.
+    platform::SetRandomSource([](std::int64_t range) { return range - 1; });
+    m_view.FilePositions.clear();
+    m_pipelines.RunExtreme(Source(), Work());
+    EXPECT_EQ(m_view.FilePositions, (std::vector<int>{10, 30, 50, 74, 79, 94, 98, 100}));
+
+    platform::SetRandomSource([](std::int64_t) { return 0; });
+    m_primary = FakePrimary();
+    m_view.FilePositions.clear();
+    m_pipelines.RunUltraExtreme(Source(), Work());
+    EXPECT_EQ(m_view.FilePositions,
+              (std::vector<int>{0, 3, 5, 7, 13, 18, 27, 39, 49, 56, 67, 75, 79, 85, 89, 95, 100}));
+    EXPECT_EQ(m_view.Statuses,
+              (std::vector<std::string>{"Processing resources ...", "Analyzing resources ...",
+                                        "Reorganizing resources ..."}));
+    EXPECT_EQ(m_primary.Calls,
+              (std::vector<std::string>{"load src.pdf", "compress", "save pdfc5000.pdf",
+                                        "load pdfd0.pdf", "compress", "save pdfb3000.pdf"}));
+    // The page's compression record starts at Flate, maximum level.
+    EXPECT_EQ(m_secondary.Calls,
+              (std::vector<std::string>{"load pdf01000.pdf", "decode", "save pdfd0.pdf mode 2",
+                                        "compression 0 3", "save pdfa1000.pdf mode 2"}));
+}
+
+} // namespace
