@@ -1,0 +1,364 @@
+// The security handler against real encrypted files: files written at test time by qpdf (an
+// independent implementation) from a document whose plain text we know, and the encrypted
+// files of the peer corpus. The encryption dictionaries are read with the test-side scanner.
+
+#include "security.h"
+
+#include "security_crypto.h"
+#include "tests/security_test_pdf.h"
+#include "testsupport/corpus.h"
+#include "testsupport/pdf_builder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+namespace {
+
+using testpdf::Hex;
+using testpdf::ScannedPdf;
+using testpdf::ScanValue;
+
+constexpr const char* kContent = "BT /F1 12 Tf 72 712 Td (Hello, encrypted world) Tj ET";
+constexpr const char* kTitle = "Secret (Title) \xE9";
+constexpr const char* kMetadata = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+                                  "xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>";
+
+std::string PlainSource() {
+    return testsupport::PdfBuilder()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
+        .Stream(4, "", kContent)
+        .Object(5, "<< /Title <" + Hex(kTitle) + "> >>")
+        .Stream(6, "/Type /Metadata /Subtype /XML", kMetadata)
+        .Trailer("/Root 1 0 R /Info 5 0 R")
+        .Build();
+}
+
+// Runs qpdf on `input` with extra arguments; returns the output file's bytes.
+std::string RunQpdf(const testsupport::TempDir& dir, const std::string& input,
+                    const std::string& arguments) {
+    testsupport::WriteFileBytes(dir / "in.pdf", input);
+    const std::string command = "qpdf --compress-streams=n --object-streams=disable " + arguments +
+                                " '" + (dir / "in.pdf").string() + "' '" +
+                                (dir / "out.pdf").string() + "' >/dev/null 2>&1";
+    const int status = testsupport::RunCommand(command);
+    // 3 means "succeeded with warnings".
+    if (status != 0 && status != 3) {
+        return {};
+    }
+    return testsupport::ReadFileBytes(dir / "out.pdf");
+}
+
+TPDFSecurityHandler HandlerFor(const ScannedPdf& pdf) {
+    int objectNumber = 0;
+    const TPDFEncryptValues values = testpdf::EncryptValuesOf(pdf, &objectNumber);
+    TPDFSecurityHandler handler;
+    handler.ReadEncryptValues(&values, objectNumber);
+    return handler;
+}
+
+struct QpdfCase {
+    const char* name;
+    const char* arguments; // qpdf options that encrypt with passwords "user" and "owner"
+    std::int32_t revision;
+    TPDFCryptMethod method;
+    bool clearMetadata;
+};
+
+const QpdfCase kQpdfCases[] = {
+    {"rc4_40_r2", "--allow-weak-crypto --encrypt user owner 40 --", 2, TPDFCryptMethod::RC4, false},
+    {"rc4_128_r3", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", 3,
+     TPDFCryptMethod::RC4, false},
+    {"rc4_128_v4_crypt_filter",
+     "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --force-V4 --", 4,
+     TPDFCryptMethod::RC4, false},
+    {"aes128_r4", "--encrypt user owner 128 --use-aes=y --", 4, TPDFCryptMethod::AESV2, false},
+    {"aes128_r4_clear_metadata", "--encrypt user owner 128 --use-aes=y --cleartext-metadata --", 4,
+     TPDFCryptMethod::AESV2, true},
+    {"aes256_r5", "--allow-weak-crypto --encrypt user owner 256 --force-R5 --", 5,
+     TPDFCryptMethod::AESV3, false},
+    {"aes256_r6", "--encrypt user owner 256 --", 6, TPDFCryptMethod::AESV3, false},
+    {"aes256_r6_clear_metadata", "--encrypt user owner 256 --cleartext-metadata --", 6,
+     TPDFCryptMethod::AESV3, true},
+};
+
+// Encrypts the plain source with the row's qpdf options.
+class QpdfEncrypted : public ::testing::TestWithParam<QpdfCase> {
+protected:
+    void SetUp() override {
+        if (!testsupport::HaveProgram("qpdf")) {
+            GTEST_SKIP() << "qpdf is not installed";
+        }
+        encrypted = RunQpdf(dir, PlainSource(), GetParam().arguments);
+        ASSERT_FALSE(encrypted.empty()) << "qpdf failed";
+        pdf = testpdf::ScanPdf(encrypted);
+    }
+    testsupport::TempDir dir;
+    std::string encrypted;
+    ScannedPdf pdf;
+};
+
+// The object whose stream (or /Title) deciphers to `plain` under its own object key.
+int FindDecrypting(const ScannedPdf& pdf, const TPDFSecurityHandler& handler,
+                   const std::string& plain, bool title) {
+    for (const auto& [number, object] : pdf.objects) {
+        const std::string key = handler.ObjectKey(number, object.generation);
+        const ScanValue* titleValue = object.value.Get("Title");
+        if (title && titleValue != nullptr && handler.DecryptData(key, titleValue->text) == plain) {
+            return number;
+        }
+        if (!title && object.isStream && handler.DecryptData(key, object.data) == plain) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+TEST_P(QpdfEncrypted, OpensWithEitherPasswordAndDecryptsKnownText) {
+    const QpdfCase& c = GetParam();
+    TPDFSecurityHandler handler = HandlerFor(pdf);
+    ASSERT_EQ(handler.EncryptionStatus(), 1);
+    EXPECT_EQ(handler.Revision(), c.revision);
+    EXPECT_EQ(handler.CryptMethod(), c.method);
+    EXPECT_EQ(handler.EncryptMetadata(), !c.clearMetadata);
+
+    EXPECT_FALSE(handler.OpenWithPassword(u"wrong"));
+    EXPECT_FALSE(handler.KeyUsable());
+    EXPECT_TRUE(handler.FileKey().empty());
+    EXPECT_FALSE(handler.OpenWithPassword(u"")); // the user password is not empty
+
+    ASSERT_TRUE(handler.OpenWithPassword(u"owner"));
+    EXPECT_TRUE(handler.OpenedAsOwner());
+    EXPECT_FALSE(handler.OpenedAsUser());
+    const std::string ownerKey = handler.FileKey();
+
+    ASSERT_TRUE(handler.OpenWithPassword(u"user"));
+    EXPECT_TRUE(handler.OpenedAsUser());
+    EXPECT_FALSE(handler.OpenedAsOwner());
+    EXPECT_EQ(handler.Password(), u"user");
+    EXPECT_EQ(handler.FileKey(), ownerKey);
+    EXPECT_TRUE(handler.KeyUsable());
+
+    EXPECT_NE(FindDecrypting(pdf, handler, kContent, false), 0) << "content stream";
+    EXPECT_NE(FindDecrypting(pdf, handler, kTitle, true), 0) << "title string";
+    // With clear metadata the stream is stored as it is.
+    bool metadataClear = false;
+    for (const auto& [number, object] : pdf.objects) {
+        metadataClear = metadataClear || (object.isStream && object.data == kMetadata);
+    }
+    EXPECT_EQ(metadataClear, c.clearMetadata);
+}
+
+// Rebuilds a file with the same encryption dictionary and /ID, whose content stream and
+// title were enciphered by EncryptData, and lets qpdf decipher them.
+TEST_P(QpdfEncrypted, QpdfReadsWhatWeEncrypt) {
+    int encryptNumber = 0;
+    testpdf::EncryptValuesOf(pdf, &encryptNumber);
+    TPDFSecurityHandler handler = HandlerFor(pdf);
+    ASSERT_TRUE(handler.OpenWithPassword(u"user"));
+
+    // The encryption dictionary's text exactly as qpdf wrote it.
+    const std::string header = "\n" + std::to_string(encryptNumber) + " 0 obj";
+    const std::size_t start = encrypted.find(header) + header.size();
+    const std::size_t end = encrypted.find("endobj", start);
+    const std::string encryptText = encrypted.substr(start, end - start);
+    const std::string newContent = "BT (Written by our own handler) Tj ET";
+    const std::string newTitle = "Our title";
+
+    const std::string rebuilt =
+        testsupport::PdfBuilder()
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
+            .Stream(4, "", handler.EncryptData(handler.ObjectKey(4, 0), newContent))
+            .Object(5, "<< /Title <" + Hex(handler.EncryptData(handler.ObjectKey(5, 0), newTitle)) +
+                           "> >>")
+            .Object(6, encryptText)
+            .Trailer("/Root 1 0 R /Info 5 0 R /Encrypt 6 0 R /ID [<" +
+                     Hex(handler.FirstFileIdentifier().empty() ? std::string(16, '\0')
+                                                               : handler.FirstFileIdentifier()) +
+                     "><00>]")
+            .Build();
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "ours.pdf", rebuilt));
+    const std::string show = "qpdf --password=user --show-object=4 --filtered-stream-data '" +
+                             (dir / "ours.pdf").string() + "' > '" +
+                             (dir / "content.txt").string() + "' 2>/dev/null";
+    testsupport::RunCommand(show);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "content.txt"), newContent);
+    const std::string decrypt = "qpdf --password=user --decrypt --compress-streams=n '" +
+                                (dir / "ours.pdf").string() + "' '" + (dir / "plain.pdf").string() +
+                                "' >/dev/null 2>&1";
+    testsupport::RunCommand(decrypt);
+    const std::string plain = testsupport::ReadFileBytes(dir / "plain.pdf");
+    const ScannedPdf plainPdf = testpdf::ScanPdf(plain);
+    ASSERT_TRUE(plainPdf.hasTrailer);
+    bool titleFound = false;
+    for (const auto& [number, object] : plainPdf.objects) {
+        const ScanValue* title = object.value.Get("Title");
+        titleFound = titleFound || (title != nullptr && title->text == newTitle);
+    }
+    EXPECT_TRUE(titleFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, QpdfEncrypted, ::testing::ValuesIn(kQpdfCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Passwords are UTF-16 and enter the key computation as Windows-1252 bytes.
+TEST(QpdfEncryptedPasswords, NonAsciiPasswordsUseTheSystemCodePage) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    for (const char* bits : {"128 --use-aes=y", "256"}) {
+        SCOPED_TRACE(bits);
+        testsupport::TempDir dir;
+        const std::string encrypted =
+            RunQpdf(dir, PlainSource(),
+                    std::string("--password-mode=bytes --encrypt \"$(printf 'caf\\351')\" "
+                                "\"$(printf '\\200uro')\" ") +
+                        bits + " --");
+        ASSERT_FALSE(encrypted.empty());
+        TPDFSecurityHandler handler = HandlerFor(testpdf::ScanPdf(encrypted));
+        EXPECT_TRUE(handler.CheckUserPassword(u"caf\u00e9"));
+        EXPECT_TRUE(handler.CheckOwnerPassword(u"\u20acuro")); // euro sign is 0x80
+        EXPECT_FALSE(handler.CheckUserPassword(u"cafe"));
+    }
+}
+
+struct PeerCase {
+    const char* file;
+    const char16_t* password;
+    bool asOwner;
+    const char16_t* wrong; // refused as user and as owner
+};
+
+// Passwords from the corpus README. A user check runs before the owner check, so a password
+// that is both (an empty owner password, or "view" for both) opens as user.
+const PeerCase kPeerCases[] = {
+    {"enc-R2,V1.pdf", u"", false, u"x"},
+    {"enc-R2,V1,U=view,O=master.pdf", u"view", false, u""},
+    {"enc-R2,V1,U=view,O=master.pdf", u"master", true, u"View"},
+    {"enc-R3,V2,O=master.pdf", u"", false, u"x"},
+    {"enc-R3,V2,O=master.pdf", u"master", true, u"x"},
+    {"enc-R3,V2,U=view,O=view.pdf", u"view", false, u""},
+    {"encrypted-40-bit-R3.pdf", u"623", false, u""},
+    {"bad-encryption-length.pdf", u"", false, u"x"},
+    {"V4.pdf", u"", false, u"x"},
+    {"V4-aes.pdf", u"", false, u"x"},
+    {"V4-aes-clearmeta.pdf", u"", false, u"x"},
+    {"short-O-U.pdf", u"19723102477", false, u""},
+    {"c-r5-in.pdf", u"user3", false, u""},
+    {"c-r5-in.pdf", u"owner3", true, u"user"},
+    {"enc-XI-R6,V5,O=master.pdf", u"", false, u"x"},
+    {"enc-XI-R6,V5,O=master.pdf", u"master", true, u"x"},
+    {"enc-XI-R6,V5,U=view,O=master.pdf", u"view", false, u""},
+    {"enc-XI-R6,V5,U=view,O=master.pdf", u"master", true, u"Master"},
+    {"encrypted-positive-P.pdf", u"", false, u"x"},
+};
+
+// Inflates zlib data completely; false on any error or truncation.
+bool Inflates(const std::string& data) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    char out[4096];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_BUF_ERROR && z.avail_out != 0) {
+            break;
+        }
+        if (status == Z_BUF_ERROR) {
+            status = Z_OK;
+        }
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
+TEST(PeerEncryptedFiles, OpenWithTheirPasswordsAndDecryptEveryStream) {
+    if (!testsupport::CorpusDir()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+    }
+    for (const auto& c : kPeerCases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes =
+            testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / c.file);
+        ASSERT_FALSE(bytes.empty());
+        const ScannedPdf pdf = testpdf::ScanPdf(bytes);
+        TPDFSecurityHandler handler = HandlerFor(pdf);
+        ASSERT_EQ(handler.EncryptionStatus(), 1);
+
+        EXPECT_FALSE(handler.CheckUserPassword(c.wrong));
+        EXPECT_FALSE(handler.CheckOwnerPassword(c.wrong));
+        ASSERT_TRUE(handler.OpenWithPassword(c.password));
+        EXPECT_EQ(handler.OpenedAsOwner(), c.asOwner);
+        EXPECT_EQ(handler.OpenedAsUser(), !c.asOwner);
+
+        // Every top-level Flate stream must inflate after decryption with its object key.
+        int streams = 0;
+        int inflated = 0;
+        for (const auto& [number, object] : pdf.objects) {
+            const ScanValue* filter = object.value.Get("Filter");
+            const ScanValue* type = object.value.Get("Type");
+            if (!object.isStream || filter == nullptr || !filter->IsName("FlateDecode") ||
+                (type != nullptr && type->IsName("XRef")) ||
+                (type != nullptr && type->IsName("Metadata") && !handler.EncryptMetadata())) {
+                continue;
+            }
+            ++streams;
+            const std::string plain =
+                handler.DecryptData(handler.ObjectKey(number, object.generation), object.data);
+            if (Inflates(plain)) {
+                ++inflated;
+            } else {
+                ADD_FAILURE() << "object " << number << " does not inflate";
+            }
+        }
+        EXPECT_GT(streams, 0);
+        EXPECT_EQ(inflated, streams);
+    }
+}
+
+TEST(PeerEncryptedFiles, PositivePIsReadAsTwosComplementAndPermsAgree) {
+    if (!testsupport::CorpusDir()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+    }
+    const ScannedPdf pdf = testpdf::ScanPdf(testsupport::ReadFileBytes(
+        *testsupport::CorpusDir() / "peer" / "encrypted-positive-P.pdf"));
+    TPDFSecurityHandler handler = HandlerFor(pdf);
+    EXPECT_EQ(handler.P(), -4); // stored as 4294967292
+    ASSERT_TRUE(handler.OpenWithPassword(u""));
+    EXPECT_EQ(handler.P(), -4);
+}
+
+TEST(PeerEncryptedFiles, ClearMetadataStreamIsPlainXml) {
+    if (!testsupport::CorpusDir()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+    }
+    const ScannedPdf pdf = testpdf::ScanPdf(
+        testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / "V4-aes-clearmeta.pdf"));
+    TPDFSecurityHandler handler = HandlerFor(pdf);
+    EXPECT_FALSE(handler.EncryptMetadata());
+    int metadataStreams = 0;
+    for (const auto& [number, object] : pdf.objects) {
+        const ScanValue* type = object.value.Get("Type");
+        if (object.isStream && type != nullptr && type->IsName("Metadata")) {
+            ++metadataStreams;
+            EXPECT_NE(object.data.find("<?xpacket"), std::string::npos);
+        }
+    }
+    EXPECT_GT(metadataStreams, 0);
+}
+
+} // namespace
+} // namespace pdfcore
