@@ -1,0 +1,159 @@
+#include "arguments.h"
+
+#include "platform/files.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace cli {
+namespace {
+
+struct Choice {
+    std::string_view Name;
+    int Value;
+};
+
+constexpr std::array<Choice, 4> kAlgorithms = {
+    {{"flate", 1}, {"runlength", 2}, {"extreme", 3}, {"ultra", 4}}};
+constexpr std::array<Choice, 4> kLevels = {
+    {{"default", 1}, {"fastest", 2}, {"maximum", 3}, {"none", 4}}};
+constexpr std::array<Choice, 3> kPolicies = {{{"skip", 0}, {"overwrite", 1}, {"ask", 2}}};
+
+template <std::size_t N>
+int Pick(const std::array<Choice, N>& choices, const std::string& option,
+         const std::string& value) {
+    std::string names;
+    for (const auto& choice : choices) {
+        if (choice.Name == value) {
+            return choice.Value;
+        }
+        names += (names.empty() ? "" : "|") + std::string(choice.Name);
+    }
+    throw UsageError("invalid value \"" + value + "\" for " + option + " (expected " + names + ")");
+}
+
+} // namespace
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+    Arguments parsed;
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::optional<std::string> inlineValue;
+        if (equals != std::string::npos) {
+            inlineValue = arg.substr(equals + 1);
+        }
+        const auto flag = [&](bool& target) {
+            if (inlineValue) {
+                throw UsageError("option " + name + " takes no value");
+            }
+            target = true;
+        };
+        const auto value = [&]() -> std::string {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            if (i + 1 >= args.size()) {
+                throw UsageError("option " + name + " needs a value");
+            }
+            return args[++i];
+        };
+        app::JobSettings& settings = parsed.Settings;
+        bool noAvoid = false;
+        if (name == "--help" || name == "-h") {
+            flag(parsed.Help);
+        } else if (name == "--algorithm") {
+            settings.Algorithm = Pick(kAlgorithms, name, value());
+        } else if (name == "--level") {
+            settings.Level = Pick(kLevels, name, value());
+            // As on the options page, level "None" switches the expansion guard off.
+            if (settings.Level == 4) {
+                settings.AvoidExpansion = false;
+            }
+        } else if (name == "--no-avoid-expansion") {
+            flag(noAvoid);
+            settings.AvoidExpansion = false;
+        } else if (name == "--existing") {
+            settings.ExistingPolicy = Pick(kPolicies, name, value());
+        } else if (name == "--suppress-popups") {
+            flag(settings.SuppressPopups);
+        } else if (name == "--quiet") {
+            flag(parsed.Quiet);
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (parsed.Help) {
+        return parsed;
+    }
+    if (paths.size() != 2) {
+        throw UsageError(paths.size() < 2 ? "SOURCE and OUTPUT are required"
+                                          : "too many arguments: " + paths[2]);
+    }
+    parsed.Source = paths[0];
+    parsed.Output = paths[1];
+    return parsed;
+}
+
+void ResolvePaths(Arguments& arguments) {
+    app::JobSettings& settings = arguments.Settings;
+    const std::string output = platform::WithoutTrailingSeparator(arguments.Output);
+    if (platform::FolderExists(arguments.Source)) {
+        if (platform::FileExists(output)) {
+            throw UsageError("OUTPUT must be a folder when SOURCE is a folder: " + output);
+        }
+        settings.SourceMode = 1;
+        settings.SourceFolder = platform::WithoutTrailingSeparator(arguments.Source);
+        settings.OutputLocation = output;
+    } else if (platform::FileExists(arguments.Source)) {
+        if (platform::FolderExists(output)) {
+            throw UsageError("OUTPUT must be a file when SOURCE is a file: " + output);
+        }
+        settings.SourceMode = 0;
+        settings.SourceFile = arguments.Source;
+        settings.OutputLocation = output;
+    } else {
+        throw UsageError("source not found: " + arguments.Source);
+    }
+}
+
+std::string UsageText() {
+    return R"(Usage: uzeredidiz-cli [OPTIONS] SOURCE OUTPUT
+
+Makes PDF files smaller without losing anything; a result is never larger than its source
+unless --no-avoid-expansion allows it on the flate and runlength paths.
+
+  SOURCE a PDF file:  OUTPUT is the output file.
+  SOURCE a folder:    every *.pdf file below it (any letter case) is compressed into the
+                      folder OUTPUT, created when missing.
+
+Options:
+  --algorithm flate|runlength|extreme|ultra   pipeline for a single file (default extreme);
+                      every file of a folder runs extreme
+  --level default|fastest|maximum|none        flate/runlength level (default maximum);
+                      none also implies --no-avoid-expansion
+  --no-avoid-expansion                        keep a flate/runlength result even when larger
+  --existing skip|overwrite|ask               an existing output file (default overwrite)
+  --suppress-popups   never ask: --existing ask then overwrites
+  --quiet             no progress display on standard error
+  -h, --help          this text
+
+Standard output gets one report line per file, then "Completed.". Ctrl-C stops after the
+file in work (exit status 130). Exit status: 0 done, 1 the job failed, 2 bad arguments, a
+missing source or a library that is not available.
+)";
+}
+
+} // namespace cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/job/job_view.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace cli {
+
+// The job's view on a terminal: report lines and "Completed." on standard output, a one-line
+// progress display on standard error when it is a terminal, the overwrite question on the
+// terminal (answered from standard input; anything but y/yes is "No").
+class TerminalView final : public app::JobView {
+public:
+    // `showProgress` draws the progress line; `folderMode` picks which position the bar shows.
+    TerminalView(std::ostream& out, std::ostream& err, bool showProgress, bool folderMode);
+
+    // Called from Yield; the front end uses it to pass a Ctrl-C on as a stop request.
+    void SetYieldHook(std::function<void()> hook) { m_yieldHook = std::move(hook); }
+    // Removes the progress line before an error message is printed.
+    void ClearProgress();
+
+    void SetStatusText(const std::string& text) override;
+    void SetBatchText(const std::string& text) override;
+    void SetBatchVisible(bool visible) override;
+    void SetOverallPosition(int position) override;
+    void SetFilePosition(int position) override;
+    void AddReportLine(const std::string& line) override;
+    void Yield() override;
+    bool AskOverwrite(const std::string& caption, const std::string& text) override;
+    void JobCompleted() override;
+
+private:
+    void Draw();
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    bool m_showProgress;
+    bool m_folderMode;
+    bool m_drawn = false;
+    std::string m_status;
+    std::string m_batch;
+    int m_overall = 0;
+    int m_file = 0;
+    std::function<void()> m_yieldHook;
+};
+
+} // namespace cli
