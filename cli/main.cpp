@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
 
     const bool showProgress = !arguments.Quiet && ::isatty(STDERR_FILENO) == 1;
-    cli::TerminalView view(std::cout, std::cerr, showProgress, settings.SourceMode == 1);
+    cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == 1);
     app::JobEngine engine(settings, view, std::move(libraries));
     bool stopAnnounced = false;
     view.SetYieldHook([&] {

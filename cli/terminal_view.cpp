@@ -20,8 +20,9 @@ std::size_t TerminalWidth() {
 
 } // namespace
 
-TerminalView::TerminalView(std::ostream& out, std::ostream& err, bool showProgress, bool folderMode)
-    : m_out(out), m_err(err), m_showProgress(showProgress), m_folderMode(folderMode) {}
+TerminalView::TerminalView(std::istream& in, std::ostream& out, std::ostream& err,
+                           bool showProgress, bool folderMode)
+    : m_in(in), m_out(out), m_err(err), m_showProgress(showProgress), m_folderMode(folderMode) {}
 
 void TerminalView::ClearProgress() {
     if (m_drawn) {
@@ -93,7 +94,7 @@ bool TerminalView::AskOverwrite(const std::string& caption, const std::string& t
     ClearProgress();
     m_err << caption << ": " << text << " [y/N] " << std::flush;
     std::string answer;
-    if (!std::getline(std::cin, answer)) {
+    if (!std::getline(m_in, answer)) {
         m_err << '\n';
         answer.clear();
     }

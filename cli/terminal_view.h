@@ -14,7 +14,9 @@ namespace cli {
 class TerminalView final : public app::JobView {
 public:
     // `showProgress` draws the progress line; `folderMode` picks which position the bar shows.
-    TerminalView(std::ostream& out, std::ostream& err, bool showProgress, bool folderMode);
+    // Answers to the overwrite question are read from `in`.
+    TerminalView(std::istream& in, std::ostream& out, std::ostream& err, bool showProgress,
+                 bool folderMode);
 
     // Called from Yield; the front end uses it to pass a Ctrl-C on as a stop request.
     void SetYieldHook(std::function<void()> hook) { m_yieldHook = std::move(hook); }
@@ -34,6 +36,7 @@ public:
 private:
     void Draw();
 
+    std::istream& m_in;
     std::ostream& m_out;
     std::ostream& m_err;
     bool m_showProgress;
