@@ -16,6 +16,7 @@ namespace pdfcore {
 class TPDFStructure;
 class TPDFObjectStream;
 class TPDFDictionary;
+struct TPDFDecodeContext;
 
 // Deepest nesting of arrays and dictionaries that the parser builds and that ToPDFText and
 // ShiftObjectNumbers walk. Real files nest a few levels; the bound keeps hostile input
@@ -254,8 +255,9 @@ public:
     // The old dictionary goes to RemoveObject and `dictionary` takes its place.
     void ReplaceDictionary(TPDFDictionary* dictionary);
     // The data run through the stream's /Filter chain. Never fails: the worst result is
-    // partial or unchanged data.
-    std::string Decode() const;
+    // partial or unchanged data. `context` (may be null) bounds the output and records
+    // whether the decoding was faithful (write/filter_output.h).
+    std::string Decode(TPDFDecodeContext* context = nullptr) const;
 
     // Object-stream cache (owned), or nullptr.
     TPDFObjectStream* Linked() const { return m_linked.get(); }

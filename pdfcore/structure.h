@@ -43,8 +43,6 @@ public:
 
     // Frees every object and resets precision (4, "0.0000") and the line-break flag (1).
     void Clear();
-    // Registers an object made by this store (the factories do this).
-    void AddObject(TPDFObject* object);
 
     TPDFBoolean* NewBoolean(bool value);
     TPDFNumeric* NewNumeric(double value);
@@ -106,6 +104,9 @@ private:
     friend class TPDFDictionary;
     friend class TPDFStream;
     template <class T, class... A> T* Make(A&&... args);
+    // Takes ownership of an object made by this store and registers it.
+    void AddObject(TPDFObject* object);
+    static std::vector<TPDFObject*> TakeMembers(TPDFObject* object);
     void ReleaseObject(TPDFObject* object);
     bool Registered(const TPDFObject* object) const;
     void Free(TPDFObject* object);
