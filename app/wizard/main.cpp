@@ -1,0 +1,85 @@
+#include "app/job/job_settings.h"
+#include "app/job/libraries.h"
+#include "app/wizard/encryption_probe.h"
+#include "app/wizard/file_dialogs.h"
+#include "app/wizard/options_page.h"
+#include "app/wizard/output_page.h"
+#include "app/wizard/progress_page.h"
+#include "app/wizard/prompter.h"
+#include "app/wizard/security_page.h"
+#include "app/wizard/single_instance.h"
+#include "app/wizard/source_page.h"
+#include "app/wizard/welcome_page.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+// The application-wide error hook: an error that escapes an event handler is dropped
+// silently, like every error the user is not meant to see; the program goes on.
+class WizardApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    WizardApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("uzeredidiz"));
+    QApplication::setApplicationDisplayName(app::kApplicationTitle);
+    // The pages end the program themselves (exit question, "Finish"); hiding one on Next
+    // must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    app::SingleInstanceGuard guard;
+    try {
+        if (guard.CheckPreviousInstance(1)) {
+            return 0;
+        }
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+
+    app::MessageBoxPrompter prompter;
+    app::QtDialogRunner dialogs;
+    app::ApplicationHost host;
+    app::JobSettings settings;
+    app::WizardContext context{settings, prompter, dialogs, host, {}, {}, {}};
+    context.IsFileEncrypted = [](const std::string& path) {
+        return app::IsFileEncrypted(path, &app::CreatePrimaryLibrary);
+    };
+    context.CreateLibraries = &app::CreateLibraries;
+
+    // Created in this order; only the welcome page (the main window) is shown. The others are
+    // where "< Back" returns to.
+    app::TForm1 welcome(context);
+    context.Welcome = &welcome;
+    app::TForm2 source(context);
+    context.Source = &source;
+    app::TForm4 security(context);
+    context.Security = &security;
+    app::TForm5 options(context);
+    context.Options = &options;
+    app::TForm6 output(context);
+    context.Output = &output;
+    app::TForm7 progress(context);
+    context.Progress = &progress;
+
+    QObject::connect(&guard, &app::SingleInstanceGuard::RaiseRequested,
+                     &app::BringApplicationForward);
+    welcome.show();
+    return QApplication::exec();
+}

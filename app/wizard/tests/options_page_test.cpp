@@ -1,0 +1,109 @@
+#include "app/wizard/options_page.h"
+#include "app/wizard/radio_group.h"
+#include "wizard_test_support.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+namespace {
+
+using namespace wizardtest;
+
+TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
+    struct SetUpCase {
+        const char* name;
+        int algorithm;
+        int level;
+        bool avoidExpansion;
+        bool levelsShown;
+        bool expansionEnabled;
+    };
+    const SetUpCase cases[] = {
+        {"flate_maximum", 1, 3, true, true, true},
+        {"extreme_hides_levels", 3, 3, true, false, true},
+        {"flate_none_disables_expansion", 1, 4, false, true, false},
+        {"expansion_off_kept", 2, 1, false, false, true}, // stored value wins over the rule
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        harness.Settings.Algorithm = c.algorithm;
+        harness.Settings.Level = c.level;
+        harness.Settings.AvoidExpansion = c.avoidExpansion;
+        harness.Settings.ShowReport = false;
+        app::TForm5 page(harness.Context);
+        page.show();
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup1")->ItemIndex(), c.algorithm - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->ItemIndex(), c.level - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->isVisible(), c.levelsShown);
+        EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isChecked(), c.avoidExpansion);
+        EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isEnabled(), c.expansionEnabled);
+        EXPECT_FALSE(Find<QCheckBox>(page, "CheckBox1")->isChecked());
+    }
+}
+
+TEST(OptionsPage, ClicksFollowTheRulesAndStoreTheSelection) {
+    Harness harness;
+    harness.Settings.Algorithm = 1;
+    app::TForm5 page(harness.Context);
+    page.show();
+    auto* levels = Find<app::RadioGroup>(page, "RadioGroup2");
+    auto* expansion = Find<QCheckBox>(page, "CheckBox2");
+
+    Click(page, "RadioGroup2Item3"); // "None" unchecks and disables the expansion guard
+    EXPECT_FALSE(expansion->isChecked());
+    EXPECT_FALSE(expansion->isEnabled());
+    Click(page, "RadioGroup2Item2"); // "Maximum" checks it again
+    EXPECT_TRUE(expansion->isChecked());
+    EXPECT_TRUE(expansion->isEnabled());
+    Click(page, "RadioGroup2Item1"); // "Fastest"
+
+    Click(page, "RadioGroup1Item1"); // "RunLength" hides the level group
+    EXPECT_FALSE(levels->isVisible());
+    Click(page, "RadioGroup1Item0"); // "Flate" shows it
+    EXPECT_TRUE(levels->isVisible());
+    Click(page, "RadioGroup1Item1");
+
+    Click(page, "Button2");
+    EXPECT_EQ(harness.Settings.Algorithm, 2);
+    EXPECT_EQ(harness.Settings.Level, 2); // the hidden group's selection is still stored
+    EXPECT_TRUE(harness.Settings.AvoidExpansion);
+    EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm6")});
+}
+
+TEST(OptionsPage, GroupsHaveTheirTextsInTwoColumns) {
+    Harness harness;
+    harness.Settings.Algorithm = 1; // "Flate" shows the level group
+    app::TForm5 page(harness.Context);
+    page.show();
+    struct GroupCase {
+        const char* name;
+        const char* title;
+        std::vector<QString> items;
+    };
+    const GroupCase groups[] = {
+        {"RadioGroup1",
+         "Compression Algorithm",
+         {"Flate", "RunLength", "Extreme", "Ultra Extreme"}},
+        {"RadioGroup2", "Comrpession Level", {"Default", "Fastest", "Maximum", "None"}},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.name);
+        auto* group = Find<app::RadioGroup>(page, g.name);
+        EXPECT_EQ(group->title(), QString::fromLatin1(g.title));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(group->Item(i)->text(), g.items[static_cast<std::size_t>(i)]);
+        }
+        // Filled column by column: items 0 and 1 on the left, 2 and 3 on the right.
+        EXPECT_EQ(group->Item(0)->x(), group->Item(1)->x());
+        EXPECT_EQ(group->Item(2)->x(), group->Item(3)->x());
+        EXPECT_LT(group->Item(0)->x(), group->Item(2)->x());
+        EXPECT_EQ(group->Item(0)->y(), group->Item(2)->y());
+    }
+    EXPECT_EQ(Find<QCheckBox>(page, "CheckBox1")->text(),
+              QStringLiteral("Show compression report when finish"));
+    EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->text(),
+              QStringLiteral("Avoid unexpected expansion"));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The test program's entry point: a QApplication for the widget tests, plus two helper modes
+// in which the guard tests start this same program as a second process.
+
+#include "app/wizard/instance_block.h"
+#include "app/wizard/single_instance.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// "--second-copy NAME": runs the start-up check against block NAME; exit code 3 means
+// "this copy must end", 0 "this copy runs".
+int RunSecondCopy(int argc, char** argv, const char* name) {
+    QCoreApplication application(argc, argv);
+    app::SingleInstanceGuard guard(name);
+    return guard.CheckPreviousInstance(1) ? 3 : 0;
+}
+
+// "--hold-block NAME": registers in block NAME like a running copy, says "ready" and waits
+// to be killed.
+int HoldBlock(const char* name) {
+    app::InstanceBlock block(name);
+    block.SetWindowToken(static_cast<std::int32_t>(getpid()));
+    block.SetCount(block.Count() + 1);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        pause();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--second-copy") == 0) {
+        return RunSecondCopy(argc, argv, argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--hold-block") == 0) {
+        return HoldBlock(argv[2]);
+    }
+    // Test discovery runs without the test's environment; widgets need no display either way.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

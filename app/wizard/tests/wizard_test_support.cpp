@@ -1,0 +1,106 @@
+#include "wizard_test_support.h"
+
+#include "app/wizard/encryption_probe.h"
+#include "testsupport/corpus.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include <new>
+
+namespace wizardtest {
+
+bool FakePrompter::Ask(QWidget*, const QString& caption, const QString& text) {
+    m_questions.push_back(text);
+    m_questionCaptions.push_back(caption);
+    return m_answer;
+}
+
+void FakePrompter::Inform(QWidget*, const QString&, const QString& text) {
+    m_notices.push_back(text);
+}
+
+void FakePrompter::ShowError(QWidget*, const QString&, const QString& text) {
+    m_errors.push_back(text);
+}
+
+std::optional<QString> FakeDialogs::Run(QWidget*, const app::FileDialogRequest& request) {
+    Requests.push_back(request);
+    if (Answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<QString> answer = Answers.front();
+    Answers.erase(Answers.begin());
+    return answer;
+}
+
+void RecordingHost::RunModal(QDialog& page) {
+    Opened.push_back(page.objectName());
+    if (OnOpen) {
+        OnOpen(page);
+    }
+}
+
+int MarkerPrimaryLibrary::LoadFromFile(const std::string& path, const std::string&) {
+    std::string bytes = testsupport::ReadFileBytes(path);
+    if (bytes.find("%THROW") != std::string::npos) {
+        throw std::bad_alloc();
+    }
+    if (bytes.find("%NEEDS-PASSWORD") != std::string::npos) {
+        m_lastError = 404;
+        return 0;
+    }
+    if (bytes.rfind("%PDF", 0) != 0 || bytes.find("%BROKEN") != std::string::npos) {
+        m_lastError = 401;
+        return 0;
+    }
+    m_encrypted = bytes.find("%ENCRYPTED") != std::string::npos;
+    m_loaded = std::move(bytes);
+    return 1;
+}
+
+int MarkerPrimaryLibrary::SaveToFile(const std::string& path) {
+    return testsupport::WriteFileBytes(path, Squeezed(m_loaded)) ? 1 : 0;
+}
+
+std::string MarkerPdf(std::size_t padding, const std::string& marker) {
+    return "%PDF-1.4\n" + marker + "\n1 0 obj <<>>" + std::string(padding, ' ') + "endobj\n%%EOF\n";
+}
+
+std::string Squeezed(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c != ' ' || out.empty() || out.back() != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Harness::Harness() {
+    Context.IsFileEncrypted = [](const std::string& path) {
+        return app::IsFileEncrypted(path, [] { return std::make_unique<MarkerPrimaryLibrary>(); });
+    };
+    Context.CreateLibraries = [] {
+        app::Libraries libraries;
+        libraries.Primary = std::make_unique<MarkerPrimaryLibrary>();
+        return libraries;
+    };
+}
+
+void Click(QWidget& page, const char* name) {
+    auto* button = Find<QAbstractButton>(page, name);
+    if (button == nullptr) {
+        return;
+    }
+    // A person can click only what is shown and enabled.
+    EXPECT_TRUE(button->isVisible()) << name << " is hidden";
+    EXPECT_TRUE(button->isEnabled()) << name << " is disabled";
+    // Check boxes and radio buttons react on their indicator and text, not on empty width.
+    const bool indicator = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+    const QPoint at = indicator ? QPoint(8, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace wizardtest

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/wizard/wizard_context.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <initializer_list>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace app {
+
+inline const QString kApplicationTitle = QStringLiteral("VIV Uzeredidiz");
+inline const QString kExitQuestion = QStringLiteral("Are you sure you want to exit?");
+
+// What every page of the wizard shares: the application title as caption, a fixed size,
+// the white title band, the "< Back", "Next >", "Cancel" row, and the exit question on
+// Cancel, Escape and window close. Back leaves silently; Next hands over to a fresh
+// instance of the next page, shown modally through the context's PageHost.
+class WizardPage : public QDialog {
+    Q_OBJECT
+
+public:
+    // Fixed size of the pages with a title band.
+    static constexpr int kWidth = 560;
+    static constexpr int kHeight = 420;
+
+    // `formName` becomes the object name (TForm2, ...); `exitCaption` is the caption of the
+    // exit question.
+    WizardPage(WizardContext& context, const QString& formName, const QString& exitCaption,
+               QWidget* parent);
+
+    // Loads the controls from the job settings (on creation and when Back leads here).
+    virtual void SetUp() {}
+    // Writes the controls back into the job settings (on Next and Back).
+    virtual void Store() {}
+
+public slots:
+    void Button1Click();         // "< Back"
+    void Button2Click();         // "Next >"
+    virtual void Button3Click(); // "Cancel"
+
+protected:
+    // Builds the title band, the body area and the button row; derived pages fill Body().
+    void BuildFrame(const QString& title, const QString& subtitle);
+    QVBoxLayout* Body() const { return m_body; }
+    // A separator line and the button row: "< Back" (when `withBack`), Next, "Cancel".
+    void AddButtonRow(QVBoxLayout* outer, const QString& nextText, bool withBack);
+
+    // Page checks before Next stores; false keeps the page.
+    virtual bool CanGoNext() { return true; }
+    // A fresh instance of the next page, owned by this page; null when there is none.
+    virtual std::unique_ptr<WizardPage> CreateNextPage() { return nullptr; }
+    // The start-up instance that Back returns to; null when there is none.
+    virtual WizardPage* PreviousPage() const { return nullptr; }
+
+    // Stores, hides this page and runs the next page modally; frees it when it closes.
+    void GoNext();
+    // Asks the exit question; Yes ends the application. Returns the answer.
+    bool AskToExit();
+    // Centres the page: on the screen for the main window, on the main window otherwise.
+    void PlaceOnScreen();
+    // Lets pending events run through the context's yield.
+    void YieldToEvents();
+    // Answers resize requests with the current size.
+    void FixSize(int width, int height);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override; // Escape behaves like Cancel
+
+    WizardContext& m_context;
+    JobSettings& m_settings;
+    QString m_exitCaption;
+    bool m_leaving = false; // set by Back: the close that follows asks nothing
+    bool m_placed = false;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+
+private:
+    QVBoxLayout* m_body = nullptr;
+};
+
+// Checks the `choice`-th button (counting from 1); a choice outside the list checks none.
+void SelectChoice(std::initializer_list<QRadioButton*> buttons, int choice);
+// The number (from 1) of the checked button, or `unchanged` when none is checked.
+int CheckedChoice(std::initializer_list<QRadioButton*> buttons, int unchanged);
+
+} // namespace app
