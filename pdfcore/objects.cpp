@@ -306,14 +306,14 @@ void TPDFDictionary::ToPDFText(std::string& text) const {
     const bool multiLine = m_entries.size() > 1 || Owner().LineBreaks;
     text += "<<";
     text += multiLine ? '\n' : ' ';
-    for (const auto& [key, value] : m_entries) {
+    for (const Entry& entry : m_entries) {
         const std::size_t before = text.size();
         bool written = false;
         try {
             written = Nested([&] {
-                key->ToPDFText(text);
+                entry.first->ToPDFText(text);
                 text += ' ';
-                value->ToPDFText(text);
+                entry.second->ToPDFText(text);
             });
         } catch (const std::exception&) {
             written = false;
