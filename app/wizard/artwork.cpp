@@ -30,7 +30,8 @@ void PaintArrow(QPainter& painter, QPointF tip, qreal direction, qreal size) {
 void PaintShrinkingDocument(QPainter& painter, const QRectF& area) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal unit = std::min(area.width(), area.height() * 0.8) / 10.0;
+    // The drawing is 9.6 units wide (page and arrows) and 7.2 units high with its margins.
+    const qreal unit = std::min(area.width() / 9.6, area.height() / 7.2);
     const QPointF centre = area.center();
 
     // The page: a portrait rectangle with its top-right corner folded over.

@@ -196,7 +196,9 @@ void TForm4::Button4Click() {
     }
     Button4->setEnabled(true);
     Button1->setEnabled(true);
-    Button2->setEnabled(true);
+    Button2->setEnabled(
+        true); // Disabling the buttons moved the focus to Cancel; Enter should mean Next again.
+    Button2->setFocus();
 }
 
 std::unique_ptr<WizardPage> TForm4::CreateNextPage() {

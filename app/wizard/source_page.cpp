@@ -161,7 +161,9 @@ void TForm2::ScanChosenFolder() {
                               : QStringLiteral("No PDF file was found!"));
     Label3->show();
     Button1->setEnabled(true);
-    Button2->setEnabled(true);
+    Button2->setEnabled(
+        true); // Disabling the buttons moved the focus to Cancel; Enter should mean Next again.
+    Button2->setFocus();
 }
 
 bool TForm2::CanGoNext() {

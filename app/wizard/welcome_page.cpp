@@ -48,7 +48,13 @@ TForm1::TForm1(WizardContext& context, QWidget* parent,
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
     top->addWidget(new WelcomePicture(this));
-    auto* texts = new QVBoxLayout;
+    // The texts sit on white, like the title band of the other pages.
+    auto* textArea = new QWidget(this);
+    textArea->setAutoFillBackground(true);
+    QPalette white = textArea->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    textArea->setPalette(white);
+    auto* texts = new QVBoxLayout(textArea);
     texts->setContentsMargins(22, 20, 22, 12);
     texts->setSpacing(14);
     Label1 = WrappedLabel(QStringLiteral("Label1"),
@@ -75,7 +81,7 @@ TForm1::TForm1(WizardContext& context, QWidget* parent,
     texts->addStretch(1);
     texts->addWidget(
         WrappedLabel(QStringLiteral("Label4"), QStringLiteral("To continue, click Next."), this));
-    top->addLayout(texts, 1);
+    top->addWidget(textArea, 1);
     outer->addLayout(top, 1);
 
     AddButtonRow(outer, QStringLiteral("&Next >"), false);

@@ -7,11 +7,13 @@
 #include "testsupport/corpus.h"
 #include "wizard_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -221,6 +223,76 @@ TEST(Navigation, ForwardStoresAndBackRestoresWithoutAsking) {
     EXPECT_EQ(harness.Settings.PasswordChoice, 3);
     EXPECT_TRUE(harness.Prompter.Questions().empty());
     EXPECT_EQ(harness.Host.Terminations, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A host that really runs each page modally (QDialog::exec), as the program does.
+class ExecHost final : public app::PageHost {
+public:
+    void RunModal(QDialog& page) override {
+        Opened.push_back(page.objectName());
+        page.exec();
+    }
+    void Terminate() override { ++Terminations; }
+
+    std::vector<QString> Opened;
+    int Terminations = 0;
+};
+
+// Acts on the modal page named `name` once it is up, from a fresh timer so that it also runs
+// inside the nested event loops of modal pages.
+void WhenModal(const QString& name, std::function<void(QWidget&)> action) {
+    QTimer::singleShot(10, [name, action = std::move(action)]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->objectName() == name && modal->isVisible()) {
+            action(*modal);
+        } else {
+            WhenModal(name, std::move(action));
+        }
+    });
+}
+
+// With real modal loops, Next nests a fresh page inside the one before, and Back from deep
+// inside unwinds every loop back to the start-up page it shows.
+TEST(Navigation, RealModalChainUnwindsOnBack) {
+    Harness harness;
+    ExecHost host;
+    app::WizardContext context{harness.Settings,
+                               harness.Prompter,
+                               harness.Dialogs,
+                               host,
+                               harness.Context.IsFileEncrypted,
+                               harness.Context.CreateLibraries,
+                               {}};
+    app::TForm1 welcome(context, nullptr, [] { return QStringLiteral("/home/user/Documents"); });
+    context.Welcome = &welcome;
+    app::TForm2 source(context);
+    context.Source = &source;
+    welcome.show();
+
+    bool reachedSecurity = false;
+    WhenModal(QStringLiteral("TForm2"), [&](QWidget& page) {
+        QTest::keyClicks(Find<QLineEdit>(page, "Edit1"), QStringLiteral("/data/in.pdf"));
+        WhenModal(QStringLiteral("TForm4"), [&](QWidget& security) {
+            reachedSecurity = true;
+            Click(security, "Button1"); // Back to the start-up source page
+        });
+        Click(page, "Button2");
+    });
+    Click(welcome, "Button2"); // returns once every modal loop has ended
+
+    EXPECT_TRUE(reachedSecurity);
+    EXPECT_EQ(host.Opened,
+              (std::vector<QString>{QStringLiteral("TForm2"), QStringLiteral("TForm4")}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(welcome.isVisible());
+    ASSERT_TRUE(source.isVisible());
+    EXPECT_EQ(Find<QLineEdit>(source, "Edit1")->text(), QStringLiteral("/data/in.pdf"));
+    EXPECT_EQ(host.Terminations, 0);
+    EXPECT_TRUE(harness.Prompter.Questions().empty());
 }
 
 } // namespace
