@@ -157,6 +157,9 @@ TEST(SingleInstanceGuard, RealProgramStartsOnce) {
     }
     const std::string name =
         app::InstanceBlock::NameForPath(QFileInfo(program).canonicalFilePath().toStdString());
+    if (RegisteredToken(name) != 0) {
+        GTEST_SKIP() << "a copy of the program is running; close it to run this test";
+    }
     QProcess first;
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
