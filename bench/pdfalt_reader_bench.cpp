@@ -1,0 +1,110 @@
+// Reading a file's structure with the secondary library: the cross-reference chain, object
+// streams and every object the entries name, on a large real manual and on generated files
+// of 10k and 100k objects (classic table and cross-reference stream).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "object_store.h"
+#include "records.h"
+#include "stream_reader.h"
+#include "testsupport/corpus.h"
+#include "testsupport/pdf_builder.h"
+#include "xref_reader.h"
+
+namespace {
+
+// A catalog, a flat page tree and `objects` objects in all: pages with a content stream each,
+// plus small dictionaries.
+std::string Generated(int objects, bool xrefStream) {
+    const int pages = objects / 4;
+    testsupport::PdfBuilder builder;
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        kids += std::to_string(3 + 2 * p) + " 0 R ";
+    }
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int p = 0; p < pages; ++p) {
+        const int page = 3 + 2 * p;
+        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(page + 1) + " 0 R >>");
+        builder.Stream(page + 1, "",
+                       "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p) + ") Tj ET");
+    }
+    for (int n = 3 + 2 * pages; n <= objects; ++n) {
+        builder.Object(n, "<< /Kind /Filler /Index " + std::to_string(n) + " /Data [1 2 3.5] >>");
+    }
+    builder.Trailer("/Root 1 0 R");
+    testsupport::XrefOptions options;
+    options.stream = xrefStream;
+    return builder.Build(options);
+}
+
+// Reads the chain, expands object streams and parses every in-use object; returns how many
+// objects were read.
+std::int64_t ReadWhole(const std::string& bytes) {
+    pdfalt::TkvPDFStreamReader reader(bytes, 1);
+    pdfalt::TkvPDFObjectStore store;
+    pdfalt::TkvPDFTrailer trailer;
+    pdfalt::TkvPDFInfo info;
+    pdfalt::TkvXRefReader xref(reader, store, trailer, info);
+    reader.ReadHeaderVersion();
+    xref.ReadChain(reader.FindStartXref());
+    xref.ExpandObjectStreams();
+    std::int64_t objects = store.Count();
+    for (const auto& [number, item] : xref.Table().Entries()) {
+        objects += xref.ReadObjectAt(item.Offset) ? 1 : 0;
+    }
+    for (const auto& [number, entry] : xref.StreamEntries().Entries()) {
+        if (entry.EntryType == 1 && xref.Table().Find(number) == nullptr) {
+            objects += xref.ReadObjectAt(entry.Field2) ? 1 : 0;
+        }
+    }
+    return objects;
+}
+
+void Report(benchmark::State& state, const std::string& bytes, std::int64_t objects) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["objects_per_s"] = benchmark::Counter(
+        static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReadOctave(benchmark::State& state) {
+    const auto dir = testsupport::CorpusDir();
+    const std::string bytes =
+        dir ? testsupport::ReadFileBytes(*dir / "real" / "octave.pdf") : std::string();
+    if (bytes.empty()) {
+        state.SkipWithError("corpus file real/octave.pdf not found");
+        return;
+    }
+    std::int64_t objects = 0;
+    for (auto _ : state) {
+        objects = ReadWhole(bytes);
+        benchmark::DoNotOptimize(objects);
+    }
+    Report(state, bytes, objects);
+}
+BENCHMARK(BM_ReadOctave)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGenerated(benchmark::State& state) {
+    const std::string bytes =
+        Generated(static_cast<int>(state.range(0)), /*xrefStream=*/state.range(1) != 0);
+    std::int64_t objects = 0;
+    for (auto _ : state) {
+        objects = ReadWhole(bytes);
+        benchmark::DoNotOptimize(objects);
+    }
+    Report(state, bytes, objects);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadGenerated)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"objects", "xref_stream"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
