@@ -69,6 +69,7 @@ TForm7::TForm7(WizardContext& context, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
 
     Libraries libraries = m_context.CreateLibraries ? m_context.CreateLibraries() : Libraries{};
+    m_missingLibrary = MissingLibrary(m_settings, libraries);
     m_engine = std::make_unique<JobEngine>(m_settings, *this, std::move(libraries));
 }
 
@@ -88,13 +89,16 @@ void TForm7::Timer1Timer() {
     }
     m_jobStarted = true;
     Memo1->clear();
+    if (!m_missingLibrary.empty()) {
+        // A library that is not part of this build: say so instead of standing still.
+        m_context.Messages.ShowError(this, kApplicationTitle,
+                                     QString::fromStdString(m_missingLibrary));
+        return;
+    }
     // Every error ends here: the engine's hook has already recovered what it can, and the
     // user sees only the program's own boxes, so the page stays as the error left it.
     try {
         m_engine->Run();
-    } catch (const std::logic_error& error) {
-        // A library that is not part of this build: say so instead of hanging silently.
-        m_context.Messages.ShowError(this, kApplicationTitle, QString::fromUtf8(error.what()));
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include "app/wizard/wizard_page.h"
 
 #include <memory>
+#include <string>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -59,6 +60,7 @@ private:
     ScanList* lstScan = nullptr;
     QTimer* Timer1 = nullptr;
     std::unique_ptr<JobEngine> m_engine;
+    std::string m_missingLibrary; // what the job lacks; empty when it can run
     bool m_jobStarted = false;
 };
 
