@@ -1,0 +1,54 @@
+// The security survey over the program's real primary library. These tests skip while the
+// library is not part of the build (CreateLibraries gives none) or qpdf is missing.
+
+#include "app/wizard/encryption_probe.h"
+#include "testsupport/corpus.h"
+#include "testsupport/pdf_builder.h"
+#include "wizard_test_support.h"
+
+namespace {
+
+std::string OnePagePdf() {
+    return testsupport::PdfBuilder()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>")
+        .Stream(4, "", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")
+        .Trailer("/Root 1 0 R")
+        .Build();
+}
+
+TEST(IsFileEncryptedWithTheRealLibrary, PlainOwnerOnlyAndUserPasswordFiles) {
+    if (!app::CreatePrimaryLibrary()) {
+        GTEST_SKIP() << "the primary PDF library is not part of this build yet";
+    }
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is needed to encrypt the test files";
+    }
+    testsupport::TempDir temp;
+    const auto plain = temp / "plain.pdf";
+    ASSERT_TRUE(testsupport::WriteFileBytes(plain, OnePagePdf()));
+    struct EncryptCase {
+        const char* name;
+        const char* userPassword; // empty: only an owner password protects the file
+        const char* keyLength;
+    };
+    const EncryptCase cases[] = {
+        {"owner_only_rc4_128", "", "128"},
+        {"user_password_rc4_128", "user", "128"},
+        {"owner_only_aes_256", "", "256"},
+        {"user_password_aes_256", "user", "256"},
+    };
+    EXPECT_FALSE(app::IsFileEncrypted(plain.string(), &app::CreatePrimaryLibrary));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encrypted = temp / (std::string(c.name) + ".pdf");
+        const std::string command = "qpdf --encrypt '" + std::string(c.userPassword) + "' owner " +
+                                    c.keyLength + " -- '" + plain.string() + "' '" +
+                                    encrypted.string() + "'";
+        ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
+        EXPECT_TRUE(app::IsFileEncrypted(encrypted.string(), &app::CreatePrimaryLibrary));
+    }
+}
+
+} // namespace
