@@ -43,9 +43,10 @@ TEST(IsFileEncryptedWithTheRealLibrary, PlainOwnerOnlyAndUserPasswordFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto encrypted = temp / (std::string(c.name) + ".pdf");
-        const std::string command = "qpdf --encrypt '" + std::string(c.userPassword) + "' owner " +
-                                    c.keyLength + " -- '" + plain.string() + "' '" +
-                                    encrypted.string() + "'";
+        // RC4 files are old but common, so qpdf has to be told to write them.
+        const std::string command = "qpdf --allow-weak-crypto --encrypt '" +
+                                    std::string(c.userPassword) + "' owner " + c.keyLength +
+                                    " -- '" + plain.string() + "' '" + encrypted.string() + "'";
         ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
         EXPECT_TRUE(app::IsFileEncrypted(encrypted.string(), &app::CreatePrimaryLibrary));
     }
