@@ -96,4 +96,9 @@ UZ_PDFALT_ERROR(ENestingTooDeep);
 UZ_PDFALT_ERROR(EXRefCycleError);
 UZ_PDFALT_ERROR(EObjectStreamError);
 
+// Document loading (document.h): a missing file, and a page tree node that is not a page
+// or a page-tree node.
+UZ_PDFALT_ERROR(EFileNotFound);    // "<path> File Not Found"
+UZ_PDFALT_ERROR(EUnexpectedError); // "Unexpected Error"
+
 } // namespace pdfalt
