@@ -1,11 +1,16 @@
 #include "security.h"
 
+#include "objects.h"
 #include "platform/text.h"
 #include "security_crypto.h"
+#include "structure.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
+#include <unordered_set>
+#include <vector>
 
 namespace pdfcore {
 namespace {
@@ -66,7 +71,82 @@ std::string DefaultClockText() {
     return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
+std::string NameValue(const TPDFDictionary& dictionary, std::string_view key) {
+    const auto* name = As<TPDFName>(dictionary.GetValue(key, true));
+    return name != nullptr ? name->Value : std::string();
+}
+
+std::string StringValue(const TPDFDictionary& dictionary, std::string_view key) {
+    const auto* text = As<TPDFString>(dictionary.GetValue(key, true));
+    return text != nullptr ? text->Value : std::string();
+}
+
+// /P is a 32-bit field: any stored number is taken modulo 2^32, as two's complement.
+std::int32_t WrappedP(const TPDFDictionary& dictionary) {
+    const auto* number = As<TPDFNumeric>(dictionary.GetValue("P", true));
+    if (number == nullptr || !std::isfinite(number->Value)) {
+        return 0;
+    }
+    constexpr double kModulus = 4294967296.0;
+    double value = std::fmod(std::nearbyint(number->Value), kModulus);
+    if (value < 0) {
+        value += kModulus;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+TPDFObject* ResolveItem(TPDFObject* item) {
+    if (const auto* reference = As<TPDFIndRef>(item)) {
+        return reference->Resolve();
+    }
+    return item;
+}
+
+bool HasTypeName(const TPDFStream& stream, std::string_view type) {
+    const auto* name = As<TPDFName>(stream.Dictionary()->GetValue("Type"));
+    return name != nullptr && name->Value == type;
+}
+
+// Cross-reference streams, and their dictionary's strings, are never enciphered.
+bool IsCrossReferenceStream(const TPDFObject* object) {
+    const auto* stream = As<TPDFStream>(object);
+    return stream != nullptr && HasTypeName(*stream, "XRef");
+}
+
 } // namespace
+
+TPDFEncryptValues EncryptValuesFrom(const TPDFDictionary& encrypt, const TPDFDictionary& trailer) {
+    TPDFEncryptValues values;
+    values.Filter = NameValue(encrypt, "Filter");
+    values.V = encrypt.GetInteger("V", 0);
+    values.R = encrypt.GetInteger("R", 0);
+    values.Length = encrypt.GetInteger("Length", 0);
+    values.P = WrappedP(encrypt);
+    values.O = StringValue(encrypt, "O");
+    values.U = StringValue(encrypt, "U");
+    values.OE = StringValue(encrypt, "OE");
+    values.UE = StringValue(encrypt, "UE");
+    values.Perms = StringValue(encrypt, "Perms");
+    if (const auto* flag = As<TPDFBoolean>(encrypt.GetValue("EncryptMetadata", true))) {
+        values.EncryptMetadata = flag->Value;
+    }
+    values.StmF = NameValue(encrypt, "StmF");
+    values.StrF = NameValue(encrypt, "StrF");
+    if (const auto* filters = As<TPDFDictionary>(encrypt.GetValue("CF", true))) {
+        if (const auto* standard = As<TPDFDictionary>(filters->GetValue("StdCF", true))) {
+            values.HasStdCF = true;
+            values.StdCFMethod = NameValue(*standard, "CFM");
+            if (As<TPDFNumeric>(standard->GetValue("Length", true)) != nullptr) {
+                values.StdCFLength = standard->GetInteger("Length", 0);
+            }
+        }
+    }
+    if (const auto* ids = As<TPDFArray>(trailer.GetValue("ID", true))) {
+        const auto* first = As<TPDFString>(ResolveItem(ids->Item(0)));
+        values.FirstID = first != nullptr ? first->Value : std::string();
+    }
+    return values;
+}
 
 std::string HashRevision5Or6(int revision, std::string_view password, std::string_view input,
                              std::string_view userKey) {
@@ -203,6 +283,42 @@ void TPDFSecurityHandler::ReadEncryptValues(const TPDFEncryptValues* values,
             m_madeFileIdentifier = true;
         }
     }
+}
+
+void TPDFSecurityHandler::ReadEncryptDictionary(TPDFDictionary& trailer) {
+    // Parsed first: resolving /Encrypt loads an object, and a status query made meanwhile
+    // must not read the dictionary again.
+    m_parsed = true;
+    TPDFObject* entry = trailer.GetValue("Encrypt");
+    if (entry == nullptr) {
+        ReadNoEncryption();
+        return;
+    }
+    std::int32_t objectNumber = 0;
+    if (const auto* reference = As<TPDFIndRef>(entry)) {
+        objectNumber = reference->RefNumber;
+        entry = reference->Resolve();
+    }
+    const auto* encrypt = As<TPDFDictionary>(entry);
+    if (encrypt == nullptr) {
+        ReadEncryptValues(nullptr, objectNumber);
+        return;
+    }
+    const TPDFEncryptValues values = EncryptValuesFrom(*encrypt, trailer);
+    ReadEncryptValues(&values, objectNumber);
+    if (m_madeFileIdentifier) {
+        TPDFStructure& store = trailer.Owner();
+        TPDFArray* ids = store.NewArray();
+        ids->Add(store.NewString(m_firstId, TPDFStringMode::Hex));
+        trailer.SetValue("ID", ids);
+    }
+}
+
+int TPDFSecurityHandler::EncryptionStatus(TPDFDictionary& trailer) {
+    if (!m_parsed) {
+        ReadEncryptDictionary(trailer);
+    }
+    return EncryptionStatus();
 }
 
 int TPDFSecurityHandler::EncryptionStatus() const {
@@ -466,6 +582,62 @@ std::string TPDFSecurityHandler::EncryptData(std::string_view objectKey,
         iv += LittleEndian32(m_random() % 0x7FFFFFFFu);
     }
     return iv + AesCbcEncrypt(objectKey, iv, padded);
+}
+
+void TPDFSecurityHandler::CipherObject(TPDFObject* root, const std::string& key,
+                                       bool encrypt) const {
+    // An explicit work list instead of recursion, so that no nesting depth can exhaust the
+    // stack; each object is ciphered once even when the value holds it twice (or holds
+    // itself), since a second pass would garble it.
+    std::vector<TPDFObject*> pending{root};
+    std::unordered_set<const TPDFObject*> seen;
+    auto cipher = [&](std::string_view data) {
+        return encrypt ? EncryptData(key, data) : DecryptData(key, data);
+    };
+    while (!pending.empty()) {
+        TPDFObject* object = pending.back();
+        pending.pop_back();
+        if (object == nullptr || !seen.insert(object).second) {
+            continue;
+        }
+        if (auto* text = As<TPDFString>(object)) {
+            text->Value = cipher(text->Value);
+        } else if (const auto* array = As<TPDFArray>(object)) {
+            pending.insert(pending.end(), array->Items().begin(), array->Items().end());
+        } else if (const auto* dictionary = As<TPDFDictionary>(object)) {
+            for (const auto& entry : dictionary->Entries()) {
+                pending.push_back(entry.second);
+            }
+        } else if (auto* stream = As<TPDFStream>(object)) {
+            if (m_encryptMetadata || !HasTypeName(*stream, "Metadata")) {
+                stream->SetData(cipher(stream->Data()));
+            }
+            pending.push_back(stream->Dictionary());
+        }
+    }
+}
+
+void TPDFSecurityHandler::DecryptObject(TPDFIndObj& record) {
+    if (record.Object == nullptr || record.Decrypted || EncryptionStatus() != 1 ||
+        !(m_openedAsUser || m_openedAsOwner)) {
+        return;
+    }
+    record.Decrypted = true;
+    const std::string key = ObjectKey(record.ObjectNumber, record.Generation);
+    if (!key.empty() && !IsCrossReferenceStream(record.Object)) {
+        CipherObject(record.Object, key, false);
+    }
+}
+
+void TPDFSecurityHandler::EncryptObject(TPDFIndObj& record) {
+    if (record.Object == nullptr || !record.Decrypted || !KeyUsable()) {
+        return;
+    }
+    record.Decrypted = false;
+    const std::string key = ObjectKey(record.ObjectNumber, record.Generation);
+    if (!key.empty() && !IsCrossReferenceStream(record.Object)) {
+        CipherObject(record.Object, key, true);
+    }
 }
 
 } // namespace pdfcore

@@ -12,6 +12,10 @@
 // or encrypts strings and stream data (RC4, AES-128 and AES-256 in CBC mode).
 namespace pdfcore {
 
+class TPDFDictionary;
+class TPDFObject;
+struct TPDFIndObj;
+
 // How strings and streams are enciphered.
 enum class TPDFCryptMethod : std::uint8_t { RC4 = 0, AESV2 = 1, AESV3 = 2 };
 
@@ -42,6 +46,12 @@ struct TPDFEncryptValues {
     std::optional<std::string> FirstID;      // nullopt when the trailer has no /ID array
 };
 
+// Reads the values of an encryption dictionary, and the first string of the trailer's /ID
+// array, resolving indirect values through the store's resolver. Absent or mistyped entries
+// keep the defaults of TPDFEncryptValues; /P is taken modulo 2^32 so that a producer that
+// writes it unsigned (4294967292) gives the same value as one that writes -4.
+TPDFEncryptValues EncryptValuesFrom(const TPDFDictionary& encrypt, const TPDFDictionary& trailer);
+
 // Source of the pseudo-random 32-bit values that make AES initialisation vectors; each
 // value is used modulo 2^31 - 1.
 using TPDFRandomSource = std::function<std::uint32_t()>;
@@ -68,6 +78,26 @@ public:
     void ReadEncryptValues(const TPDFEncryptValues* values, std::int32_t objectNumber);
     // Records that the trailer has no /Encrypt (status 0).
     void ReadNoEncryption();
+
+    // Reads the trailer's /Encrypt (resolved when it is a reference) with EncryptValuesFrom
+    // and records it as ReadEncryptValues does. When a file identifier had to be made, it is
+    // stored as the trailer's /ID: a one-element array with a hexadecimal string.
+    void ReadEncryptDictionary(TPDFDictionary& trailer);
+    // EncryptionStatus(), reading the trailer's /Encrypt on the first call.
+    int EncryptionStatus(TPDFDictionary& trailer);
+
+    // The per-object step of loading. Runs only when the record holds an object, is not
+    // marked decrypted, the status is 1 and a password opened the document: marks the
+    // record decrypted and, unless its ObjectKey is empty, deciphers every string and every
+    // stream's data reached from the object without following references (stream data
+    // through SetData, so /Length follows). Cross-reference streams are left alone (they
+    // are never enciphered), and so is the data of /Type /Metadata streams when
+    // /EncryptMetadata is false (it is stored in clear).
+    void DecryptObject(TPDFIndObj& record);
+    // The reverse step, used by the writer just before an object is written: runs only on
+    // a record marked decrypted while the key is usable, clears the mark and enciphers the
+    // same strings and stream data. DecryptObject afterwards restores the plain object.
+    void EncryptObject(TPDFIndObj& record);
 
     // True once ReadEncryptValues or ReadNoEncryption ran since the last Reset.
     bool Parsed() const { return m_parsed; }
@@ -131,6 +161,7 @@ public:
     void SetClockText(TPDFClockText source);
 
 private:
+    void CipherObject(TPDFObject* root, const std::string& key, bool encrypt) const;
     void ComputeKeyKind();
     std::size_t KeyBytes() const;
     bool LongForm() const;

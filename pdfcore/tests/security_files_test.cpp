@@ -4,7 +4,9 @@
 
 #include "security.h"
 
+#include "parser.h"
 #include "security_crypto.h"
+#include "structure.h"
 #include "tests/security_test_pdf.h"
 #include "testsupport/corpus.h"
 #include "testsupport/pdf_builder.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,127 @@ TEST_P(QpdfEncrypted, QpdfReadsWhatWeEncrypt) {
     for (const auto& [number, object] : plainPdf.objects) {
         const ScanValue* title = object.value.Get("Title");
         titleFound = titleFound || (title != nullptr && title->text == newTitle);
+    }
+    EXPECT_TRUE(titleFound);
+}
+
+// The scanned objects parsed by the library into one store, as the loader would hold them,
+// with a trailer that names the same /Encrypt and /ID.
+struct ParsedFile {
+    TPDFStructure store;
+    std::map<int, TPDFIndObj> records;
+    TPDFDictionary* trailer = nullptr;
+
+    explicit ParsedFile(const ScannedPdf& pdf) {
+        for (const auto& [number, object] : pdf.objects) {
+            if (object.text.empty()) {
+                continue;
+            }
+            TPDFIndObj& record = records[number];
+            record.ObjectNumber = number;
+            record.Generation = object.generation;
+            ParseIndirectObject(store, record, object.text);
+        }
+        store.Resolver = [this](std::int32_t number, std::int32_t) -> TPDFObject* {
+            const auto found = records.find(number);
+            return found == records.end() ? nullptr : found->second.Object;
+        };
+        std::string text = "<< ";
+        if (const ScanValue* encrypt = pdf.trailer.Get("Encrypt")) {
+            text += "/Encrypt " + std::to_string(encrypt->refNumber) + " 0 R ";
+        }
+        if (const ScanValue* id = pdf.trailer.Get("ID"); id != nullptr && !id->items.empty()) {
+            text += "/ID [<" + Hex(id->items[0].text) + "> <" + Hex(id->items.back().text) + ">] ";
+        }
+        trailer = As<TPDFDictionary>(store.ParseObject(text + ">>"));
+    }
+
+    // The first object whose value satisfies `match`, or nullptr.
+    template <class F> TPDFObject* Find(F&& match) const {
+        for (const auto& [number, record] : records) {
+            if (match(record.Object)) {
+                return record.Object;
+            }
+        }
+        return nullptr;
+    }
+};
+
+bool IsStreamWithData(const TPDFObject* object, const std::string& data) {
+    const auto* stream = As<TPDFStream>(object);
+    return stream != nullptr && stream->Data() == data;
+}
+
+bool HasTitle(const TPDFObject* object, const std::string& title) {
+    const auto* dictionary = As<TPDFDictionary>(object);
+    const auto* value =
+        dictionary != nullptr ? As<TPDFString>(dictionary->GetValue("Title")) : nullptr;
+    return value != nullptr && value->Value == title;
+}
+
+// The loader's view: every parsed object decrypted once, the encryption dictionary as
+// stored; then the writer's: each object enciphered, written, deciphered again. qpdf must
+// read the written file.
+TEST_P(QpdfEncrypted, ObjectsDecryptOnceAndEncryptBackForTheWriter) {
+    const QpdfCase& c = GetParam();
+    int encryptNumber = 0;
+    const TPDFEncryptValues stored = testpdf::EncryptValuesOf(pdf, &encryptNumber);
+    ParsedFile file(pdf);
+    ASSERT_NE(file.trailer, nullptr);
+    TPDFSecurityHandler handler;
+    ASSERT_EQ(handler.EncryptionStatus(*file.trailer), 1);
+    EXPECT_EQ(handler.EncryptObjectNumber(), encryptNumber);
+    ASSERT_TRUE(handler.OpenWithPassword(u"user"));
+
+    for (auto& [number, record] : file.records) {
+        handler.DecryptObject(record);
+        EXPECT_TRUE(record.Decrypted);
+        handler.DecryptObject(record); // a second call changes nothing
+    }
+    EXPECT_NE(file.Find([](auto* o) { return IsStreamWithData(o, kContent); }), nullptr);
+    EXPECT_NE(file.Find([](auto* o) { return HasTitle(o, kTitle); }), nullptr);
+    EXPECT_NE(file.Find([](auto* o) { return IsStreamWithData(o, kMetadata); }), nullptr)
+        << (c.clearMetadata ? "clear metadata must stay as stored" : "metadata stream");
+    const auto* encrypt = As<TPDFDictionary>(file.records[encryptNumber].Object);
+    ASSERT_NE(encrypt, nullptr);
+    EXPECT_EQ(As<TPDFString>(encrypt->GetValue("O"))->Value, stored.O);
+    EXPECT_EQ(As<TPDFString>(encrypt->GetValue("U"))->Value, stored.U);
+
+    testsupport::PdfBuilder builder;
+    for (auto& [number, record] : file.records) {
+        if (number == encryptNumber) {
+            builder.Object(number, record.Object->PDFText(), record.Generation);
+            continue;
+        }
+        handler.EncryptObject(record);
+        EXPECT_FALSE(record.Decrypted);
+        builder.Object(number, record.Object->PDFText(), record.Generation);
+        handler.DecryptObject(record);
+    }
+    // The document in memory is plain again.
+    EXPECT_NE(file.Find([](auto* o) { return IsStreamWithData(o, kContent); }), nullptr);
+    EXPECT_NE(file.Find([](auto* o) { return HasTitle(o, kTitle); }), nullptr);
+
+    // The trailer as held (with /Encrypt and /ID), plus /Root and /Info.
+    const std::string held = file.trailer->PDFText();
+    const std::string written =
+        builder
+            .Trailer(held.substr(2, held.rfind(">>") - 2) + " /Root " +
+                     std::to_string(pdf.trailer.Get("Root")->refNumber) + " 0 R /Info " +
+                     std::to_string(pdf.trailer.Get("Info")->refNumber) + " 0 R")
+            .Build();
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "written.pdf", written));
+    testsupport::RunCommand("qpdf --password=user --decrypt --compress-streams=n "
+                            "--object-streams=disable '" +
+                            (dir / "written.pdf").string() + "' '" + (dir / "plain.pdf").string() +
+                            "' >/dev/null 2>&1");
+    const std::string plain = testsupport::ReadFileBytes(dir / "plain.pdf");
+    EXPECT_NE(plain.find(kContent), std::string::npos);
+    EXPECT_NE(plain.find(kMetadata), std::string::npos);
+    bool titleFound = false;
+    for (const auto& [number, object] : testpdf::ScanPdf(plain).objects) {
+        const ScanValue* title = object.value.Get("Title");
+        titleFound = titleFound || (title != nullptr && title->text == kTitle);
     }
     EXPECT_TRUE(titleFound);
 }

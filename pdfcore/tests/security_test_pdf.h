@@ -262,6 +262,8 @@ struct ScanObject {
     bool isStream = false;
     std::string data;
     std::size_t dataStart = 0;
+    std::size_t headerStart = 0;
+    std::string text; // "n g obj" up to and including "endobj"
 };
 
 struct ScannedPdf {
@@ -302,6 +304,7 @@ inline ScannedPdf ScanPdf(std::string_view bytes) {
             continue;
         }
         ScanObject object;
+        object.headerStart = p;
         object.number = number;
         object.generation = generation;
         std::size_t pos = at + 3;
@@ -318,6 +321,11 @@ inline ScannedPdf ScanPdf(std::string_view bytes) {
             }
             object.isStream = true;
             object.dataStart = pos;
+        }
+        const std::size_t endobj = bytes.find("endobj", pos);
+        if (!object.isStream && endobj != std::string_view::npos) {
+            object.text =
+                std::string(bytes.substr(object.headerStart, endobj + 6 - object.headerStart));
         }
         pdf.objects[number] = std::move(object);
     }
@@ -337,6 +345,11 @@ inline ScannedPdf ScanPdf(std::string_view bytes) {
         if (count >= 0 && object.dataStart + static_cast<std::size_t>(count) <= bytes.size()) {
             object.data =
                 std::string(bytes.substr(object.dataStart, static_cast<std::size_t>(count)));
+            const std::size_t endobj = bytes.find("endobj", object.dataStart + object.data.size());
+            if (endobj != std::string_view::npos) {
+                object.text =
+                    std::string(bytes.substr(object.headerStart, endobj + 6 - object.headerStart));
+            }
         }
     }
     // The newest trailer: the section that startxref names, with entries it lacks taken
