@@ -1,0 +1,140 @@
+#include "save_outlines.h"
+
+#include <array>
+#include <string_view>
+
+namespace pdfalt {
+namespace {
+
+class TOutlineBuilder {
+public:
+    TOutlineBuilder(TkvPDFObjectStore& mainStore, TkvPDFObjectStore& saveStore,
+                    std::uint32_t documentTag,
+                    const std::function<void(const std::string&)>& onWarning)
+        : m_main(mainStore), m_save(saveStore), m_tag(documentTag), m_onWarning(onWarning) {}
+
+    void Number(TkvOutlineItemView& item, int depth) {
+        if (item.ObjectNumber <= 0) {
+            item.ObjectNumber = m_main.NextNumber();
+        }
+        if (depth < kMaxOutlineDepth) {
+            for (auto& child : item.Children) {
+                Number(child, depth + 1);
+            }
+        }
+    }
+
+    void BuildRoot(const TkvOutlineItemView& root) {
+        auto dict = root.Dict != nullptr ? root.Dict->CloneAs<TkvPDFDictObject>()
+                                         : std::make_unique<TkvPDFDictObject>();
+        const std::vector<const TkvOutlineItemView*> kept = KeptChildren(root, 0);
+        if (!kept.empty()) {
+            dict->SetObject("/First", Reference(*kept.front()));
+            dict->SetObject("/Last", Reference(*kept.back()));
+        }
+        dict->SetObject("/Count", std::make_unique<TkvPDFIntegerObject>(
+                                      static_cast<std::int32_t>(kept.size())));
+        Store(root, std::move(dict));
+        BuildChildren(root, kept, 1);
+    }
+
+private:
+    std::unique_ptr<TkvPDFIndirectReference> Reference(const TkvOutlineItemView& item) const {
+        return std::make_unique<TkvPDFIndirectReference>(m_tag, item.ObjectNumber, item.Generation);
+    }
+
+    void Store(const TkvOutlineItemView& item, std::unique_ptr<TkvPDFDictObject> dict) {
+        auto indirect = std::make_unique<TkvPDFIndirectObject>(m_tag, item.ObjectNumber,
+                                                               item.Generation, std::move(dict));
+        indirect->UseCount = 1;
+        m_save.Add(std::move(indirect));
+    }
+
+    // False when the item's destination is a page that the written file will not hold.
+    bool Keep(const TkvOutlineItemView& item) {
+        if (item.Dict == nullptr) {
+            return true;
+        }
+        const auto* dest = As<TkvPDFArrayObject>(m_main.Resolve(item.Dict->Find("/Dest")));
+        if (dest == nullptr || dest->Count() == 0) {
+            return true;
+        }
+        const TkvPDFObject* page = dest->Item(0);
+        if (page != nullptr && page->Kind == TkvObjectKind::IndirectReference) {
+            const TkvPDFIndirectObject* target = m_main.Find(page);
+            return target != nullptr && target->UseCount != 0;
+        }
+        if (page != nullptr && page->Kind != TkvObjectKind::Null && m_onWarning) {
+            m_onWarning("Expected Page Indirect Reference in Outline Destination!");
+        }
+        return true;
+    }
+
+    std::vector<const TkvOutlineItemView*> KeptChildren(const TkvOutlineItemView& item, int depth) {
+        std::vector<const TkvOutlineItemView*> kept;
+        if (depth >= kMaxOutlineDepth) {
+            return kept;
+        }
+        for (const auto& child : item.Children) {
+            if (Keep(child)) {
+                kept.push_back(&child);
+            }
+        }
+        return kept;
+    }
+
+    void BuildChildren(const TkvOutlineItemView& parent,
+                       const std::vector<const TkvOutlineItemView*>& kept, int depth) {
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const TkvOutlineItemView& item = *kept[i];
+            auto dict = std::make_unique<TkvPDFDictObject>();
+            if (item.Dict != nullptr) {
+                static constexpr std::array<std::string_view, 4> kCopied = {"/Dest", "/Title", "/F",
+                                                                            "/A"};
+                for (const std::string_view key : kCopied) {
+                    if (const TkvPDFObject* value = item.Dict->Find(key)) {
+                        dict->Add(key, value->Clone());
+                    }
+                }
+                if (const auto* color =
+                        As<TkvPDFArrayObject>(m_main.Resolve(item.Dict->Find("/C")))) {
+                    dict->Add("/C", color->Clone());
+                }
+            }
+            dict->Add("/Parent", Reference(parent));
+            if (i > 0) {
+                dict->Add("/Prev", Reference(*kept[i - 1]));
+            }
+            if (i + 1 < kept.size()) {
+                dict->Add("/Next", Reference(*kept[i + 1]));
+            }
+            const std::vector<const TkvOutlineItemView*> children = KeptChildren(item, depth);
+            if (!children.empty()) {
+                const auto count = static_cast<std::int32_t>(children.size());
+                dict->Add("/First", Reference(*children.front()));
+                dict->Add("/Last", Reference(*children.back()));
+                dict->Add("/Count",
+                          std::make_unique<TkvPDFIntegerObject>(item.IsClosed ? -count : count));
+            }
+            Store(item, std::move(dict));
+            BuildChildren(item, children, depth + 1);
+        }
+    }
+
+    TkvPDFObjectStore& m_main;
+    TkvPDFObjectStore& m_save;
+    std::uint32_t m_tag;
+    const std::function<void(const std::string&)>& m_onWarning;
+};
+
+} // namespace
+
+void RebuildOutlines(TkvOutlineItemView& root, TkvPDFObjectStore& mainStore,
+                     TkvPDFObjectStore& saveStore, std::uint32_t documentTag,
+                     const std::function<void(const std::string&)>& onWarning) {
+    TOutlineBuilder builder(mainStore, saveStore, documentTag, onWarning);
+    builder.Number(root, 0);
+    builder.BuildRoot(root);
+}
+
+} // namespace pdfalt
