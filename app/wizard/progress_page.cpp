@@ -6,7 +6,6 @@
 #include "app/wizard/wrap_label.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>

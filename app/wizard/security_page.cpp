@@ -5,7 +5,6 @@
 #include "app/wizard/source_page.h"
 #include "app/wizard/wrap_label.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>

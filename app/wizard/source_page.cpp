@@ -7,7 +7,6 @@
 #include "app/wizard/welcome_page.h"
 #include "platform/files.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
