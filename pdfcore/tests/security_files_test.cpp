@@ -353,6 +353,107 @@ TEST(QpdfEncryptedPasswords, NonAsciiPasswordsUseTheSystemCodePage) {
     }
 }
 
+// Encryption values of a file that qpdf writes with passwords "user" and "owner".
+TPDFEncryptValues QpdfValues(const std::string& arguments) {
+    testsupport::TempDir dir;
+    return testpdf::EncryptValuesOf(testpdf::ScanPdf(RunQpdf(dir, PlainSource(), arguments)));
+}
+
+struct TruncationCase {
+    const char* name;
+    std::string TPDFEncryptValues::*field;
+    std::size_t keep; // bytes kept
+    bool userOpens;
+    bool ownerOpens;
+};
+
+// Strings shorter than the format wants must never be read past their end (ASan watches)
+// and must refuse the password unless the part that is compared is still there.
+TEST(QpdfEncryptedPasswords, ShortStringsAreNeverReadPastTheirEnd) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    using V = TPDFEncryptValues;
+    const TruncationCase aes128[] = {
+        {"u_16_is_enough", &V::U, 16, true, true}, // only 16 bytes are compared
+        {"u_15", &V::U, 15, false, false},         {"u_empty", &V::U, 0, false, false},
+        {"o_empty", &V::O, 0, false, false}, // O enters the key computation
+        {"o_16", &V::O, 16, false, false},
+    };
+    const TruncationCase aes256[] = {
+        {"u_48_is_enough", &V::U, 48, true, true},
+        {"u_47_has_no_salts", &V::U, 47, false, false},
+        {"u_32", &V::U, 32, false, false},
+        {"u_31", &V::U, 31, false, false},
+        {"o_47_has_no_salts", &V::O, 47, true, false},
+        {"o_empty", &V::O, 0, true, false},
+        {"ue_31", &V::UE, 31, false, true},
+        {"oe_empty", &V::OE, 0, true, false},
+        {"perms_empty", &V::Perms, 0, true, true}, // P stays as stored
+        {"perms_15", &V::Perms, 15, true, true},
+    };
+    const struct {
+        const char* arguments;
+        const TruncationCase* begin;
+        const TruncationCase* end;
+    } files[] = {
+        {"--encrypt user owner 128 --use-aes=y --", std::begin(aes128), std::end(aes128)},
+        {"--encrypt user owner 256 --", std::begin(aes256), std::end(aes256)},
+        {"--allow-weak-crypto --encrypt user owner 256 --force-R5 --", std::begin(aes256),
+         std::end(aes256)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.arguments);
+        const TPDFEncryptValues full = QpdfValues(file.arguments);
+        for (const TruncationCase* c = file.begin; c != file.end; ++c) {
+            SCOPED_TRACE(c->name);
+            TPDFEncryptValues values = full;
+            std::string& field = values.*(c->field);
+            ASSERT_GE(field.size(), c->keep);
+            field.resize(c->keep);
+            TPDFSecurityHandler handler;
+            handler.ReadEncryptValues(&values, 0);
+            EXPECT_EQ(handler.CheckUserPassword(u"user"), c->userOpens);
+            EXPECT_EQ(handler.CheckOwnerPassword(u"owner"), c->ownerOpens);
+            EXPECT_FALSE(handler.CheckUserPassword(std::u16string(200, u'x')));
+            EXPECT_EQ(handler.P(), -4);
+        }
+    }
+}
+
+TEST(QpdfEncryptedPasswords, PermsDecideP) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    const TPDFEncryptValues full = QpdfValues("--encrypt user owner 256 --print=none --");
+    ASSERT_EQ(full.P & 0x4, 0); // no printing
+    struct Case {
+        const char* name;
+        std::int32_t storedP;
+        bool breakPerms;
+        std::int32_t openedP;
+    };
+    const Case cases[] = {
+        {"perms_replaces_a_different_p", -4, false, full.P},
+        {"same_p_unchanged", full.P, false, full.P},
+        {"perms_without_adb_is_ignored", -4, true, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFEncryptValues values = full;
+        values.P = c.storedP;
+        if (c.breakPerms) {
+            values.Perms[0] = static_cast<char>(values.Perms[0] ^ 1);
+        }
+        TPDFSecurityHandler handler;
+        handler.ReadEncryptValues(&values, 0);
+        EXPECT_EQ(handler.P(), c.storedP);
+        ASSERT_TRUE(handler.OpenWithPassword(u"owner"));
+        EXPECT_EQ(handler.P(), c.openedP);
+        EXPECT_EQ(handler.Permissions()[0] & 0x1, (c.openedP & 0x4) ? 1 : 0);
+    }
+}
+
 struct PeerCase {
     const char* file;
     const char16_t* password;
