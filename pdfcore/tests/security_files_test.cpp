@@ -216,19 +216,13 @@ struct ParsedFile {
     TPDFDictionary* trailer = nullptr;
 
     explicit ParsedFile(const ScannedPdf& pdf) {
-        for (const auto& [number, object] : pdf.objects) {
-            if (object.text.empty()) {
-                continue;
-            }
-            TPDFIndObj& record = records[number];
-            record.ObjectNumber = number;
-            record.Generation = object.generation;
-            ParseIndirectObject(store, record, object.text);
-        }
-        store.Resolver = [this](std::int32_t number, std::int32_t) -> TPDFObject* {
-            const auto found = records.find(number);
-            return found == records.end() ? nullptr : found->second.Object;
+        // Objects are parsed on first use, so that an indirect /Length can be resolved.
+        store.Resolver = [this, &pdf](std::int32_t number, std::int32_t) -> TPDFObject* {
+            return Load(pdf, number);
         };
+        for (const auto& [number, object] : pdf.objects) {
+            Load(pdf, number);
+        }
         std::string text = "<< ";
         if (const ScanValue* encrypt = pdf.trailer.Get("Encrypt")) {
             text += "/Encrypt " + std::to_string(encrypt->refNumber) + " 0 R ";
@@ -237,6 +231,20 @@ struct ParsedFile {
             text += "/ID [<" + Hex(id->items[0].text) + "> <" + Hex(id->items.back().text) + ">] ";
         }
         trailer = As<TPDFDictionary>(store.ParseObject(text + ">>"));
+    }
+
+    TPDFObject* Load(const ScannedPdf& pdf, int number) {
+        const auto scanned = pdf.objects.find(number);
+        if (scanned == pdf.objects.end() || scanned->second.text.empty()) {
+            return nullptr;
+        }
+        TPDFIndObj& record = records[number];
+        if (!record.Loaded) {
+            record.ObjectNumber = number;
+            record.Generation = scanned->second.generation;
+            ParseIndirectObject(store, record, scanned->second.text);
+        }
+        return record.Object;
     }
 
     // The first object whose value satisfies `match`, or nullptr.
@@ -350,6 +358,30 @@ TEST(QpdfEncryptedPasswords, NonAsciiPasswordsUseTheSystemCodePage) {
         EXPECT_TRUE(handler.CheckUserPassword(u"caf\u00e9"));
         EXPECT_TRUE(handler.CheckOwnerPassword(u"\u20acuro")); // euro sign is 0x80
         EXPECT_FALSE(handler.CheckUserPassword(u"cafe"));
+    }
+}
+
+// Passwords are cut to 32 bytes for revisions 2 to 4 and to 127 bytes for 5 and 6.
+TEST(QpdfEncryptedPasswords, LongPasswordsAreCut) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    const struct {
+        const char* bits;
+        std::size_t cut;
+    } cases[] = {{"128 --use-aes=y", 32}, {"256", 127}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const std::string password(c.cut, 'p');
+        testsupport::TempDir dir;
+        const std::string encrypted =
+            RunQpdf(dir, PlainSource(), "--encrypt " + password + " owner " + c.bits + " --");
+        ASSERT_FALSE(encrypted.empty());
+        TPDFSecurityHandler handler = HandlerFor(testpdf::ScanPdf(encrypted));
+        const std::u16string typed(c.cut, u'p');
+        EXPECT_TRUE(handler.CheckUserPassword(typed));
+        EXPECT_TRUE(handler.CheckUserPassword(typed + u"ignored tail"));
+        EXPECT_FALSE(handler.CheckUserPassword(typed.substr(1)));
     }
 }
 
@@ -551,6 +583,50 @@ TEST(PeerEncryptedFiles, OpenWithTheirPasswordsAndDecryptEveryStream) {
         }
         EXPECT_GT(streams, 0);
         EXPECT_EQ(inflated, streams);
+    }
+}
+
+// The same files through the object model: the dictionary read from parsed objects, every
+// object deciphered by DecryptObject, every Flate stream inflating afterwards.
+TEST(PeerEncryptedFiles, ObjectModelPathDecryptsEveryObject) {
+    if (!testsupport::CorpusDir()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+    }
+    for (const auto& c : kPeerCases) {
+        SCOPED_TRACE(c.file);
+        const ScannedPdf pdf = testpdf::ScanPdf(
+            testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / c.file));
+        int encryptNumber = 0;
+        const TPDFEncryptValues scanned = testpdf::EncryptValuesOf(pdf, &encryptNumber);
+        ParsedFile file(pdf);
+        ASSERT_NE(file.trailer, nullptr);
+        TPDFSecurityHandler handler;
+        ASSERT_EQ(handler.EncryptionStatus(*file.trailer), 1);
+        EXPECT_EQ(handler.EncryptObjectNumber(), encryptNumber);
+        EXPECT_EQ(handler.O(), scanned.O);
+        EXPECT_EQ(handler.U(), scanned.U);
+        EXPECT_EQ(handler.P(), scanned.P);
+        EXPECT_FALSE(handler.MadeFileIdentifier());
+        ASSERT_TRUE(handler.OpenWithPassword(c.password));
+
+        int streams = 0;
+        for (auto& [number, record] : file.records) {
+            handler.DecryptObject(record);
+            const auto* stream = As<TPDFStream>(record.Object);
+            const auto* filter = stream != nullptr
+                                     ? As<TPDFName>(stream->Dictionary()->GetValue("Filter"))
+                                     : nullptr;
+            const std::string type = stream != nullptr ? stream->Dictionary()->GetTypeName() : "";
+            if (filter == nullptr || filter->Value != "FlateDecode" || type == "XRef") {
+                continue;
+            }
+            ++streams;
+            EXPECT_TRUE(Inflates(stream->Data())) << "object " << number;
+        }
+        EXPECT_GT(streams, 0);
+        const auto* encrypt = As<TPDFDictionary>(file.records[encryptNumber].Object);
+        ASSERT_NE(encrypt, nullptr);
+        EXPECT_EQ(As<TPDFString>(encrypt->GetValue("U"))->Value, scanned.U);
     }
 }
 
