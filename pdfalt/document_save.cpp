@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <ios>
 
+#include "pdfalt/errors.h"
 #include "save_values.h"
 
 namespace pdfalt {
@@ -98,7 +98,7 @@ private:
         m_out.Write(bytes);
         m_position += static_cast<std::int64_t>(bytes.size());
         if (!m_stream) {
-            throw std::ios_base::failure("The PDF file could not be written");
+            throw EWriteError("Stream write error");
         }
     }
 

@@ -57,7 +57,7 @@ std::string VersionText(TkvPDFVersion version);
 // 0; object streams and cross-reference streams are never written.
 //
 // Stream and filter errors propagate (the output is then partly written). A failing `out`
-// raises std::ios_base::failure once the stream reports the failure.
+// raises EWriteError "Stream write error" once the stream reports the failure.
 void WriteDocument(TkvSaveContent& content, std::ostream& out);
 
 } // namespace pdfalt

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "error_text.h"
 #include "filters/filter.h"
 #include "save_test_support.h"
 #include "save_values.h"
@@ -197,7 +198,7 @@ TEST_F(WriterFixture, VersionTextFollowsTheHeader) {
 TEST_F(WriterFixture, AFailingOutputRaises) {
     std::ostringstream out;
     out.setstate(std::ios_base::badbit);
-    EXPECT_THROW(WriteDocument(content, out), std::ios_base::failure);
+    EXPECT_EQ(ErrorOf([&] { WriteDocument(content, out); }), "Stream write error");
 }
 
 TEST_F(WriterFixture, RealReadersAcceptTheOutput) {

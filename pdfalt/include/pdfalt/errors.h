@@ -101,4 +101,8 @@ UZ_PDFALT_ERROR(EObjectStreamError);
 UZ_PDFALT_ERROR(EFileNotFound);    // "<path> File Not Found"
 UZ_PDFALT_ERROR(EUnexpectedError); // "Unexpected Error"
 
+// Document saving (document.h): the output file cannot be created, or a write to it fails.
+UZ_PDFALT_ERROR(EFCreateError); // "Cannot create file \"%s\""
+UZ_PDFALT_ERROR(EWriteError);   // "Stream write error"
+
 } // namespace pdfalt
