@@ -60,7 +60,8 @@ std::string_view Slice(std::string_view text, std::size_t offset, std::size_t le
 }
 
 std::uint32_t DefaultRandom() {
-    // Seeded once from the system; the values are drawn below 2^31 - 1.
+    // Seeded once from the system; the values are drawn below 2^31 - 1. The library is used
+    // from one thread only, so the engine is not guarded.
     static std::mt19937 engine{std::random_device{}()};
     static std::uniform_int_distribution<std::uint32_t> distribution(0, 0x7FFFFFFD);
     return distribution(engine);
@@ -213,12 +214,15 @@ void TPDFSecurityHandler::SetClockText(TPDFClockText source) {
 }
 
 void TPDFSecurityHandler::ReadNoEncryption() {
+    Reset();
     m_parsed = true;
     m_encrypted = false;
 }
 
 void TPDFSecurityHandler::ReadEncryptValues(const TPDFEncryptValues* values,
                                             std::int32_t objectNumber) {
+    // A second reading replaces the first entirely.
+    Reset();
     m_parsed = true;
     m_encrypted = true;
     m_encryptObjectNumber = objectNumber;

@@ -74,7 +74,7 @@ public:
     // present but does not lead to a dictionary (status 2). `objectNumber` is the number of
     // the object holding the dictionary when /Encrypt is an indirect reference, else 0.
     // When a supported revision 2 to 4 dictionary comes without a trailer /ID, a file
-    // identifier is made (see MadeFileIdentifier).
+    // identifier is made (see MadeFileIdentifier). Any earlier state is dropped first.
     void ReadEncryptValues(const TPDFEncryptValues* values, std::int32_t objectNumber);
     // Records that the trailer has no /Encrypt (status 0).
     void ReadNoEncryption();

@@ -134,6 +134,20 @@ TEST(TPDFSecurityHandler, StatusWithoutOrWithUnusableDictionary) {
     EXPECT_FALSE(handler.Parsed());
     handler.ReadEncryptValues(&other, 0);
     EXPECT_EQ(handler.EncryptionStatus(), 2);
+
+    // A second reading replaces the first: nothing of a supported dictionary is left.
+    TPDFEncryptValues supported = Dict(2, 3, 128);
+    supported.FirstID.reset();
+    handler.ReadEncryptValues(&supported, 4);
+    EXPECT_TRUE(handler.MadeFileIdentifier());
+    handler.ReadEncryptValues(&other, 5);
+    EXPECT_EQ(handler.EncryptionStatus(), 2);
+    EXPECT_FALSE(handler.MadeFileIdentifier());
+    EXPECT_EQ(handler.O(), "");
+    EXPECT_EQ(handler.EncryptObjectNumber(), 5);
+    handler.ReadNoEncryption();
+    EXPECT_EQ(handler.EncryptionStatus(), 0);
+    EXPECT_EQ(handler.EncryptObjectNumber(), 0);
 }
 
 struct PermissionCase {
