@@ -308,6 +308,16 @@ std::unique_ptr<TkvPDFObject> TkvPDFIndirectObject::Clone() const {
     return copy;
 }
 
+std::optional<std::int64_t> IntegerValue(const TkvPDFObject* object) {
+    if (const auto* integer = As<TkvPDFIntegerObject>(object)) {
+        return integer->Value;
+    }
+    if (const auto* wide = As<TkvPDFInt64Object>(object)) {
+        return wide->Value;
+    }
+    return std::nullopt;
+}
+
 std::uint32_t NextDocumentTag() {
     const std::lock_guard<std::mutex> lock(g_tagLock);
     return ++g_lastTag;
@@ -363,7 +373,7 @@ std::vector<std::string> FilterNames(const TkvPDFObject* filter) {
     return names;
 }
 
-std::string EscapeLiteral(std::string_view bytes) {
+std::string EscapeLiteral(std::string_view bytes, bool expandTabs) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     std::size_t column = 0;
@@ -376,6 +386,10 @@ std::string EscapeLiteral(std::string_view bytes) {
             out += "\\f";
             continue;
         case '\t': {
+            if (!expandTabs) {
+                out += c;
+                break;
+            }
             const std::size_t next = (column / 8 + 1) * 8;
             out.append(next - column, ' ');
             column = next;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +246,9 @@ public:
     std::unique_ptr<TkvPDFObject> Value;
 };
 
+// The value of a direct integer of either width; nullopt for anything else.
+std::optional<std::int64_t> IntegerValue(const TkvPDFObject* object);
+
 // A fresh document tag from the process-wide counter (incremented under a lock).
 std::uint32_t NextDocumentTag();
 
@@ -261,9 +265,10 @@ std::int64_t ObjectKey(std::uint32_t owner, std::int32_t number, std::uint16_t g
 // "Unexpected filter object, found (%s)" with the kind name; nullptr gives no names.
 std::vector<std::string> FilterNames(const TkvPDFObject* filter);
 
-// Literal-string escaping of the writer: BS, LF, FF, CR, "(", ")" and "\" escaped, a TAB
-// replaced by blanks up to the next multiple of eight characters (BS and FF not counted).
-std::string EscapeLiteral(std::string_view bytes);
+// Literal-string escaping: BS, LF, FF, CR, "(", ")" and "\" escaped. With `expandTabs`, a TAB
+// is replaced by blanks up to the next multiple of eight characters (BS and FF not counted);
+// without it, TAB bytes stay, as binary content (UTF-16 text, encrypted bytes) needs.
+std::string EscapeLiteral(std::string_view bytes, bool expandTabs = true);
 
 // Decodes hexadecimal digits (white space skipped, a final odd digit completed with 0, any
 // other byte ignored).

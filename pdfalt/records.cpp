@@ -60,8 +60,10 @@ void TkvPDFInfo::SetText(std::string_view key, std::u16string_view text) {
         EncryptHook(bytes);
     }
     // A name object is written verbatim by the writer, which is what a finished literal
-    // needs: it must be neither escaped nor encrypted a second time.
-    m_dict->SetObject(key, std::make_unique<TkvPDFNameObject>("(" + EscapeLiteral(bytes) + ")"));
+    // needs: it must be neither escaped nor encrypted a second time. TAB bytes stay as they
+    // are: in UTF-16 they are halves of characters.
+    m_dict->SetObject(key,
+                      std::make_unique<TkvPDFNameObject>("(" + EscapeLiteral(bytes, false) + ")"));
     for (auto& entry : m_texts) {
         if (entry.first == key) {
             entry.second = std::u16string(text);

@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "objects.h"
+#include "pdfalt/document.h"
 
 namespace pdfalt {
 
 class TkvPDFDecrypt;
-
-// PDF versions a header can name.
-enum class TkvPDFVersion : std::uint8_t {
-    pvPDF10,
-    pvPDF11,
-    pvPDF12,
-    pvPDF13,
-    pvPDF14,
-    pvPDF15,
-    pvPDF16,
-    pvPDF17,
-    pvPDF20,
-};
 
 // Where the bytes of a read-only filter came from. FindStartXref accepts memory and file
 // input only.

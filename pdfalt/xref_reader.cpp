@@ -14,17 +14,6 @@ namespace {
 constexpr const char* kInvalidXRefStream = "Invalid cross-reference stream";
 constexpr const char* kXRefTableError = "Error reading cross-reference table";
 
-// A direct integer of either width.
-std::optional<std::int64_t> IntegerValue(const TkvPDFObject* object) {
-    if (const auto* integer = As<TkvPDFIntegerObject>(object)) {
-        return integer->Value;
-    }
-    if (const auto* wide = As<TkvPDFInt64Object>(object)) {
-        return wide->Value;
-    }
-    return std::nullopt;
-}
-
 bool HasName(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }

@@ -242,6 +242,7 @@ TEST(EscapeLiteral, EscapesAndTabs) {
     EXPECT_EQ(EscapeLiteral("ab\tc"), "ab      c");    // to column 8
     EXPECT_EQ(EscapeLiteral("\b\tx"), "\\b        x"); // BS takes no column
     EXPECT_EQ(EscapeLiteral(std::string("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(EscapeLiteral("a\tb(", false), "a\tb\\("); // TAB kept for binary content
 }
 
 TEST(TkvPDFViewerPreferences, FlagsAndTextForm) {
@@ -276,6 +277,9 @@ TEST(TkvPDFInfo, TextEntriesAndCreationDate) {
     ASSERT_NE(producer, nullptr); // a finished literal, written verbatim
     EXPECT_EQ(producer->Name, std::string("(\xFE\xFF\0A\0\\(\0\xE9\0\\))", 14));
     EXPECT_EQ(info.TextOf("/Producer"), u"A(\u00E9)");
+    info.SetSubject(u"\u0109"); // UTF-16 bytes 01 09: the 09 is no TAB to widen
+    EXPECT_EQ(As<TkvPDFNameObject>(info.Dict().Find("/Subject"))->Name,
+              std::string("(\xFE\xFF\x01\x09)", 6));
     info.EncryptHook = [](std::string& bytes) { bytes = "enc" + std::to_string(bytes.size()); };
     info.SetTitle(u"T");
     EXPECT_EQ(As<TkvPDFNameObject>(info.Dict().Find("/Title"))->Name, "(enc4)");
