@@ -1,5 +1,9 @@
 #include "write/information.h"
 
+#include "document.h"
+#include "write/filter_output.h"
+#include "write/metadata.h"
+
 #include <array>
 #include <optional>
 
@@ -70,6 +74,109 @@ std::string PDFTextString(std::u16string_view text) {
         single += *code;
     }
     return single;
+}
+
+namespace {
+
+using TSetter = void (TVeltranPDFLibraryXMP::*)(std::u16string_view);
+
+struct TMappedKey {
+    std::string_view Key;
+    TSetter Setter;
+};
+
+constexpr TMappedKey kMappedKeys[] = {
+    {"Title", &TVeltranPDFLibraryXMP::SetTitle},
+    {"Author", &TVeltranPDFLibraryXMP::SetAuthor},
+    {"Subject", &TVeltranPDFLibraryXMP::SetSubject},
+    {"Keywords", &TVeltranPDFLibraryXMP::SetKeywords},
+    {"Creator", &TVeltranPDFLibraryXMP::SetCreator},
+    {"Producer", &TVeltranPDFLibraryXMP::SetProducer},
+    {"CreationDate", &TVeltranPDFLibraryXMP::SetCreationDate},
+    {"ModDate", &TVeltranPDFLibraryXMP::SetModDate},
+};
+
+TPDFDictionary* InformationDictionary(TPDFDocument& document) {
+    TPDFDictionary* trailer = document.Trailer();
+    if (auto* info = As<TPDFDictionary>(trailer->GetValue("Info", true))) {
+        return info;
+    }
+    TPDFStructure& store = document.Structure();
+    TPDFDictionary* info = store.NewDictionary();
+    const TPDFIndObj* record = document.NewIndirectObject(info);
+    trailer->SetValue("Info", store.NewIndRef(record->ObjectNumber, record->Generation));
+    return info;
+}
+
+bool IsNamed(const TPDFDictionary& dictionary, std::string_view key, std::string_view value) {
+    const auto* name = As<TPDFName>(dictionary.GetValue(key, true));
+    return name != nullptr && name->Value == value;
+}
+
+} // namespace
+
+std::optional<std::string> ReadMetadataPacket(TPDFDocument& document) {
+    auto* stream = As<TPDFStream>(document.GetCatalog()->GetValue("Metadata", true));
+    if (stream == nullptr) {
+        return std::string();
+    }
+    const TPDFDictionary& dictionary = *stream->Dictionary();
+    if (!IsNamed(dictionary, "Type", "Metadata") ||
+        !(IsNamed(dictionary, "Subtype", "XML") || IsNamed(dictionary, "SubType", "XML"))) {
+        return std::nullopt;
+    }
+    TPDFDecodeContext context;
+    std::string packet = stream->Decode(&context);
+    if (!context.Faithful()) {
+        return std::nullopt;
+    }
+    return packet;
+}
+
+void StoreMetadataPacket(TPDFDocument& document, std::string_view packet) {
+    if (document.Security().EncryptionStatus(*document.Trailer()) != 0) {
+        return;
+    }
+    TPDFDictionary* catalog = document.GetCatalog();
+    TPDFStructure& store = document.Structure();
+    auto* stream = As<TPDFStream>(catalog->GetValue("Metadata", true));
+    if (stream == nullptr) {
+        stream = store.NewStream({}, false);
+        const TPDFIndObj* record = document.NewIndirectObject(stream);
+        catalog->SetValue("Metadata", store.NewIndRef(record->ObjectNumber, record->Generation));
+    }
+    stream->Dictionary()->SetValue("Type", store.InternName("Metadata"));
+    stream->Dictionary()->SetValue("Subtype", store.InternName("XML"));
+    stream->SetContent(packet, false);
+}
+
+void SetInformation(TPDFDocument& document, std::unique_ptr<TVeltranPDFLibraryXMP>& xmp,
+                    std::string_view key, std::u16string_view text) {
+    if (!xmp) {
+        xmp = std::make_unique<TVeltranPDFLibraryXMP>();
+        if (const std::optional<std::string> packet = ReadMetadataPacket(document)) {
+            xmp->Load(*packet);
+        } else {
+            xmp->KeepStoredPacket();
+        }
+    }
+    const std::string bytes = PDFTextString(text);
+    TPDFStructure& store = document.Structure();
+    TPDFDictionary* info = InformationDictionary(document);
+    TPDFObject* value = info->GetValue(key, true);
+    if (auto* string = As<TPDFString>(value)) {
+        string->Value = bytes;
+    } else {
+        if (auto* stream = As<TPDFStream>(value)) {
+            stream->SetContent({}, false);
+        }
+        info->SetValue(key, store.NewString(bytes, TPDFStringMode::Literal));
+    }
+    for (const TMappedKey& mapped : kMappedKeys) {
+        if (mapped.Key == key) {
+            ((*xmp).*mapped.Setter)(text);
+        }
+    }
 }
 
 } // namespace pdfcore

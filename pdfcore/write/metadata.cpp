@@ -163,6 +163,13 @@ void TVeltranPDFLibraryXMP::BuildNewPacket() {
     }
 }
 
+void TVeltranPDFLibraryXMP::KeepStoredPacket() {
+    if (NewDocument()) {
+        FreeDocument();
+        m_keepStored = true;
+    }
+}
+
 void TVeltranPDFLibraryXMP::Load(std::string_view bytes) {
     if (!NewDocument()) {
         return;

@@ -49,6 +49,10 @@ public:
     // is the first dc:creator item of the loaded packet; the other remembered values are empty.
     void Load(std::string_view bytes);
 
+    // Drops the tree and enters the kept state: the document holds a packet we cannot read,
+    // which must stay as it is.
+    void KeepStoredPacket();
+
     // Each setter does nothing when the value equals the one it last wrote; otherwise it
     // remembers the value and writes the property into its rdf:Description. The date setters
     // convert values starting with "D:" to the XMP date form first.
@@ -71,7 +75,7 @@ public:
     std::string PacketText() const;
 
     bool Unavailable() const { return m_unavailable; }
-    // True after a Load of text that is not well-formed XML.
+    // True after a Load of text that is not well-formed XML, or KeepStoredPacket.
     bool KeepsStoredPacket() const { return m_keepStored; }
 
 private:
