@@ -30,17 +30,6 @@ int HexValue(char c) {
     return c - 'A' + 10;
 }
 
-std::string_view Trim(std::string_view text) {
-    // Trimming drops control bytes and spaces at both ends.
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Whole-text conversion; nullopt-like `false` when the text is not entirely an integer.
 template <class T> bool ToInteger(std::string_view text, T& value) {
     if (text.empty()) {
@@ -357,7 +346,7 @@ private:
     TPDFObject* ParseHexString() {
         const std::size_t close = m_text.find('>', m_pos + 1);
         const std::size_t end = close == std::string_view::npos ? m_text.size() : close;
-        const std::string_view inner = Trim(m_text.substr(m_pos + 1, end - m_pos - 1));
+        const std::string_view inner = TrimBlanks(m_text.substr(m_pos + 1, end - m_pos - 1));
         m_pos = close == std::string_view::npos ? m_text.size() : close + 1;
         std::string digits;
         digits.reserve(inner.size() + 1);
@@ -479,8 +468,18 @@ TPDFObject* ParseObjectCounted(TPDFStructure& store, std::string_view text, std:
     return store.NewNull();
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 bool IsDecimalText(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool dot = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -504,7 +503,7 @@ double DecimalTextValue(std::string_view text) {
     if (!IsDecimalText(text)) {
         return 0;
     }
-    text = Trim(text);
+    text = TrimBlanks(text);
     const std::size_t point = text.find('.');
     if (point == std::string_view::npos) {
         return IntegerTextValue(text);

@@ -73,6 +73,9 @@ void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_v
 bool FindStreamData(std::string_view body, const TPDFStructure& owner, std::size_t& start,
                     std::size_t& length);
 
+// `text` without control bytes and spaces (bytes up to 32) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 // The decimal check: an empty text, or digits with at most one "." and a "-" only in front
 // (after trimming white space).
 bool IsDecimalText(std::string_view text);

@@ -1,0 +1,460 @@
+#include "document.h"
+
+#include "tests/xref_options.h"
+#include "testsupport/corpus.h"
+#include "testsupport/pdf_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace pdfcore {
+namespace {
+
+using testsupport::PdfBuilder;
+using testsupport::XrefEntry;
+
+// Catalog 1, pages 2, one page 3 with a content stream 4.
+PdfBuilder OnePage() {
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
+        .Stream(4, "", "BT /F1 12 Tf (Hi) Tj ET")
+        .Trailer("/Root 1 0 R");
+    return builder;
+}
+
+// Loads every object and walks every page; a hostile file must neither crash nor hang here.
+void WalkEverything(TPDFDocument& document) {
+    for (std::size_t i = 0; i < document.Objects().size(); ++i) {
+        TPDFObject* object = document.GetObject(*document.Objects()[i]);
+        ASSERT_NE(object, nullptr);
+        (void)object->PDFText();
+        if (auto* stream = As<TPDFStream>(object)) {
+            (void)stream->Decode();
+        }
+    }
+    TPDFPageTree& tree = document.PageTree();
+    for (std::int32_t n = 1; n <= tree.PageCount(); ++n) {
+        tree.GoToPage(n);
+    }
+}
+
+TEST(TPDFDocument, LoadsAPlainFile) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(OnePage().Build(), u""), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.Version(), "1.4");
+    EXPECT_FALSE(document.Rebuilt());
+    EXPECT_FALSE(document.Encrypted());
+    EXPECT_EQ(document.GetCatalog()->GetTypeName(), "Catalog");
+    ASSERT_NE(document.GetPagesRoot(), nullptr);
+    EXPECT_EQ(document.PageTree().PageCount(), 1);
+    EXPECT_EQ(document.PageTree().CurrentPage(), 1);
+    // Selecting page 1 gave it a marked stream to draw into after its own content.
+    ASSERT_EQ(document.PageTree().ContentList().size(), 2u);
+    EXPECT_EQ(document.PageTree().ContentList()[0]->Data(), "BT /F1 12 Tf (Hi) Tj ET");
+    const TPDFIndObj* content = document.FindObject(4);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(document.FindObject(99), nullptr);
+    std::istringstream stream(OnePage().Build());
+    TPDFDocument again;
+    EXPECT_EQ(again.LoadFromStream(stream, u""), TPDFDocument::kLoaded);
+}
+
+TEST(TPDFDocument, GetObjectIsLazyAndNeverNull) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(OnePage().Stream(5, "/Type /XObject", "img").Build(), u""),
+              TPDFDocument::kLoaded);
+    TPDFIndObj* record = document.FindObject(5);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->Loaded);
+    auto* stream = As<TPDFStream>(document.GetObject(*record));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(record->Loaded);
+    EXPECT_EQ(document.GetObject(*record), stream); // parsed once
+    EXPECT_EQ(stream->ObjectNumber, 5);
+    EXPECT_EQ(stream->Data(), "img");
+}
+
+TEST(TPDFDocument, NewIndirectObjectNumbersAboveAll) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(OnePage().Build(), u""), TPDFDocument::kLoaded);
+    const std::size_t before = document.Objects().size();
+    const std::int32_t highest = document.Objects().empty() ? 0 : [&] {
+        std::int32_t top = 0;
+        for (const auto& record : document.Objects()) {
+            top = std::max(top, record->ObjectNumber);
+        }
+        return top;
+    }();
+    TPDFDictionary* fresh = document.Structure().NewDictionary();
+    TPDFIndObj* record = document.NewIndirectObject(fresh);
+    EXPECT_EQ(record->ObjectNumber, highest + 1);
+    EXPECT_EQ(document.Objects().size(), before + 1);
+    EXPECT_EQ(document.FindObject(highest + 1), record);
+    EXPECT_EQ(document.Trailer()->GetInteger("Size", 0), highest + 2);
+    EXPECT_TRUE(fresh->IsIndirect);
+    EXPECT_EQ(document.NewIndirectObject(fresh), record); // already numbered
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string file;
+    int result;
+    bool rebuilt;
+};
+
+std::string WithJunk(std::string file, std::size_t count) {
+    return std::string(count, 'J') + file;
+}
+
+std::string FirstNumberedOne() {
+    // The table starts at 1 but still holds the entry for object 0, so every number is one
+    // too high; /Size counts the entries plus one.
+    PdfBuilder builder = OnePage();
+    std::string file =
+        builder.Raw("").Build(Xref([](testsupport::XrefOptions& o) { o.omitEof = true; }));
+    file = file.substr(0, file.find("xref\n"));
+    const std::size_t table = file.size();
+    file += "xref\n1 5\n" + XrefEntry(0, 65535, 'f');
+    for (int n = 1; n <= 4; ++n) {
+        file += XrefEntry(builder.OffsetOf(n), 0, 'n');
+    }
+    file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return file;
+}
+
+std::string SharedOffset() {
+    // Objects 3 and 5 share one offset: 3 (lower) gets an empty text and loads as null; 5 gets
+    // the text of object 3, whose header does not match, so it loads as null too.
+    PdfBuilder builder = OnePage();
+    builder.Object(5, "(five)");
+    std::string file = builder.Raw("").Build();
+    file = file.substr(0, file.find("xref\n"));
+    const std::size_t table = file.size();
+    file += "xref\n0 6\n" + XrefEntry(0, 65535, 'f');
+    for (int n = 1; n <= 4; ++n) {
+        file += XrefEntry(builder.OffsetOf(n), 0, 'n');
+    }
+    file += XrefEntry(builder.OffsetOf(3), 0, 'n');
+    file += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return file;
+}
+
+std::vector<DamagedCase> DamagedCases() {
+    return {
+        {"plain", OnePage().Build(), TPDFDocument::kLoaded, false},
+        {"xref_stream", OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.stream = true; })),
+         TPDFDocument::kLoaded, false},
+        {"shifted_offsets",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.offsetShift = 7; })),
+         TPDFDocument::kLoaded, true},
+        // The 40-byte probe around startxref still finds "xref" 3 bytes early, not 30.
+        {"startxref_3_late",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.startxrefShift = 3; })),
+         TPDFDocument::kLoaded, false},
+        {"startxref_30_late",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.startxrefShift = 30; })),
+         TPDFDocument::kLoaded, true},
+        {"junk_before_header", WithJunk(OnePage().Build(), 300), TPDFDocument::kLoaded, true},
+        {"junk_beyond_header_window", WithJunk(OnePage().Build(), 3000), TPDFDocument::kLoaded,
+         false}, // the retry without the junk reads the table
+        {"truncated_eof",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.omitEof = true; })) + "%%E",
+         TPDFDocument::kLoaded, false},
+        {"no_eof_at_all",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.omitEof = true; })),
+         TPDFDocument::kLoaded, true},
+        {"first_numbered_one", FirstNumberedOne(), TPDFDocument::kLoaded, false},
+        {"prev_cycle",
+         OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.prevPointsToSelf = true; })),
+         TPDFDocument::kLoaded, true},
+        {"stream_prev_cycle", OnePage().Build(Xref([](testsupport::XrefOptions& o) {
+             o.stream = true;
+             o.prevPointsToSelf = true;
+         })),
+         TPDFDocument::kLoaded, true},
+        {"no_root", PdfBuilder().Object(1, "<< /Type /Catalog >>").Build(),
+         TPDFDocument::kNotReadable, false},
+        {"root_without_pages",
+         PdfBuilder().Object(1, "<< /Type /Catalog >>").Trailer("/Root 1 0 R").Build(),
+         TPDFDocument::kNotReadable, false},
+        {"no_header", OnePage().Build().substr(9), TPDFDocument::kNotReadable, false},
+        {"empty", "", TPDFDocument::kNotReadable, false},
+        {"header_only", "%PDF-1.7\n", TPDFDocument::kNotReadable, false},
+        {"postscript_header", OnePage().Header("%!PS-Adobe-3.0 PDF-1.3").Build(),
+         TPDFDocument::kLoaded, false},
+    };
+}
+
+TEST(TPDFDocument, DamagedFiles) {
+    for (const auto& c : DamagedCases()) {
+        SCOPED_TRACE(c.name);
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(c.file, u""), c.result);
+        if (c.result != TPDFDocument::kLoaded) {
+            EXPECT_TRUE(document.Objects().empty()); // a failed load leaves the document reset
+            continue;
+        }
+        EXPECT_EQ(document.Rebuilt(), c.rebuilt);
+        EXPECT_EQ(document.PageTree().PageCount(), 1);
+        auto* page = document.PageTree().FindPage(1);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetTypeName(), "Page");
+        WalkEverything(document);
+    }
+}
+
+TEST(TPDFDocument, SharedOffsetGivesTheLowerNumberAnEmptyText) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(SharedOffset(), u""), TPDFDocument::kLoaded);
+    TPDFIndObj* three = document.FindObject(3);
+    TPDFIndObj* five = document.FindObject(5);
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(three->TextLength, 0);
+    EXPECT_GT(five->TextLength, 0);
+    EXPECT_EQ(document.GetObject(*three)->Kind, TPDFKind::Null);
+    EXPECT_EQ(document.GetObject(*five)->Kind, TPDFKind::Null);
+}
+
+TEST(TPDFDocument, IncrementalFreeDoesNotHideOlderEntry) {
+    // The update's table marks 5 free; the older in-use entry of 5 stays in force.
+    PdfBuilder builder = OnePage();
+    builder.Object(5, "(kept)").EndSection();
+    std::string file = builder.Raw("").Object(6, "(new)").Build();
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    TPDFIndObj* five = document.FindObject(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(document.GetObject(*five)->PDFText(), "(kept)");
+    EXPECT_NE(document.FindObject(6), nullptr);
+}
+
+TEST(TPDFDocument, ReferenceLoopsEnd) {
+    PdfBuilder builder = OnePage();
+    // A stream whose /Length is itself, and two streams whose lengths point at each other.
+    builder.Object(5, "<< /Length 5 0 R >>\nstream\nabc\nendstream")
+        .Object(6, "<< /Length 7 0 R >>\nstream\nabc\nendstream")
+        .Object(7, "<< /Length 6 0 R >>\nstream\nabc\nendstream")
+        // An object stream that claims to hold itself.
+        .Object(8, "<< /Type /ObjStm /N 1 /First 4 /Length 8 0 R >>\nstream\n8 0 null\nendstream");
+    std::string file = builder.Build(Xref([](testsupport::XrefOptions& o) { o.stream = true; }));
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    WalkEverything(document);
+    EXPECT_EQ(document.GetObject(*document.FindObject(5))->Kind, TPDFKind::Dictionary);
+    EXPECT_EQ(document.GetObject(*document.FindObject(6))->Kind, TPDFKind::Dictionary);
+}
+
+TEST(TPDFDocument, PageTreeLoopsEnd) {
+    // /Kids of the second level lead back to the root.
+    const std::string file = PdfBuilder()
+                                 .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                 .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>")
+                                 .Object(3, "<< /Type /Pages /Kids [2 0 R 4 0 R] /Count 2 >>")
+                                 .Object(4, "<< /Type /Page /Parent 3 0 R >>")
+                                 .Object(5, "<< /Type /Page /Parent 2 0 R >>")
+                                 .Trailer("/Root 1 0 R")
+                                 .Build();
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    TPDFPageTree& tree = document.PageTree();
+    EXPECT_EQ(tree.PageCount(), 3);
+    const auto object = [&](int n) { return document.GetObject(*document.FindObject(n)); };
+    EXPECT_EQ(tree.FindPage(1), object(4));
+    // Page 2 lies in the subtree by its /Count, which holds only one page: not found there.
+    EXPECT_EQ(tree.FindPage(2), nullptr);
+    EXPECT_EQ(tree.FindPage(3), object(5));
+    WalkEverything(document);
+}
+
+TEST(TPDFDocument, PageTreeFindsPagesAndMakesBlankOnes) {
+    // /Count 4 while /Kids holds 3 items, so pages are found by walking.
+    const std::string file =
+        PdfBuilder()
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R 9 0 R 4 0 R] /Count 4 >>")
+            .Object(3, "<< /Kids [5 0 R 6 0 R] /Count 2 >>") // no /Type, has /Kids: Pages
+            .Object(4, "<< /Type /Page /Parent 2 0 R /Contents [7 0 R 8 0 R] >>")
+            .Object(5, "<< /Type /Page /Parent 3 0 R >>")
+            .Object(6, "<< /Type /Page /Parent 3 0 R /Contents 10 0 R >>")
+            .Stream(7, "", "q")
+            .Object(8, "(not a stream)")
+            .Object(10, "[7 0 R]")
+            .Trailer("/Root 1 0 R")
+            .Build();
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    TPDFPageTree& tree = document.PageTree();
+    const auto object = [&](int n) { return document.GetObject(*document.FindObject(n)); };
+    EXPECT_EQ(tree.FindPage(1), object(5));
+    EXPECT_EQ(tree.FindPage(3), object(4)); // the walk passes the dangling 9 0 R
+    // The dangling reference became a blank page with a number of its own.
+    auto* kids = As<TPDFArray>(As<TPDFDictionary>(object(2))->GetValue("Kids"));
+    ASSERT_NE(kids, nullptr);
+    auto* blankReference = As<TPDFIndRef>(kids->Item(1));
+    ASSERT_NE(blankReference, nullptr);
+    EXPECT_GT(blankReference->RefNumber, 10);
+    auto* blank = As<TPDFDictionary>(blankReference->Resolve());
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->GetTypeName(), "Page");
+    EXPECT_EQ(blank->GetValue("MediaBox")->PDFText(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(tree.FindPage(2), object(6));
+    EXPECT_EQ(tree.FindPage(0), nullptr);
+    EXPECT_EQ(tree.FindPage(5), nullptr);
+
+    // Page 3: a non-stream item is replaced by a new empty stream, and a marked one added.
+    tree.GoToPage(3);
+    EXPECT_EQ(tree.CurrentPage(), 3);
+    ASSERT_TRUE(tree.ContentListReady());
+    ASSERT_EQ(tree.ContentList().size(), 3u);
+    EXPECT_EQ(tree.ContentList()[0]->Data(), "q");
+    EXPECT_EQ(tree.ContentList()[1]->Data(), "");
+    EXPECT_EQ(tree.ContentList()[1]->Dictionary()->GetValue("LC"), nullptr);
+    EXPECT_EQ(tree.ContentList()[2]->Dictionary()->GetValue("LC")->PDFText(), "/mZrq");
+    // Page 2: /Contents by reference to an array keeps the reference.
+    tree.GoToPage(2);
+    EXPECT_EQ(As<TPDFDictionary>(object(6))->GetValue("Contents")->Kind, TPDFKind::IndRef);
+    EXPECT_EQ(tree.ContentList().size(), 2u);
+    // An invalid page number keeps the current page, whose marked stream is reused.
+    const std::size_t objects = document.Objects().size();
+    tree.GoToPage(42);
+    EXPECT_EQ(tree.CurrentPage(), 2);
+    EXPECT_EQ(tree.ContentList().size(), 2u);
+    EXPECT_EQ(document.Objects().size(), objects);
+}
+
+TEST(TPDFDocument, LinearizedParametersAreEmptied) {
+    const std::string file = PdfBuilder()
+                                 .Object(1, "<< /Linearized 1 /L 1000 /O 3 /E 200 /N 1 /T 900 >>")
+                                 .Object(2, "<< /Type /Catalog /Pages 3 0 R >>")
+                                 .Object(3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>")
+                                 .Object(4, "<< /Type /Page /Parent 3 0 R >>")
+                                 .Trailer("/Root 2 0 R")
+                                 .Build();
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    EXPECT_TRUE(document.Linearized());
+    auto* parameters = As<TPDFDictionary>(document.GetObject(*document.FindObject(1)));
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->Count(), 0);
+    TPDFDocument plain;
+    ASSERT_EQ(plain.LoadFromBytes(OnePage().Build(), u""), TPDFDocument::kLoaded);
+    EXPECT_FALSE(plain.Linearized());
+}
+
+TEST(TPDFDocument, ResetEmptiesEverything) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(OnePage().Build(), u""), TPDFDocument::kLoaded);
+    document.Reset();
+    EXPECT_TRUE(document.Objects().empty());
+    EXPECT_TRUE(document.Buffer().empty());
+    ASSERT_NE(document.Trailer(), nullptr);
+    EXPECT_EQ(document.Trailer()->Count(), 0);
+    EXPECT_EQ(document.PageTree().PageCount(), 0);
+    EXPECT_EQ(document.LoadFromBytes(OnePage().Build(), u""), TPDFDocument::kLoaded);
+}
+
+// qpdf rewrites a builder file with object streams, or linearized; both must load with the
+// same page content.
+TEST(TPDFDocument, QpdfVariantsLoad) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", OnePage().Build()));
+    const struct {
+        const char* name;
+        const char* options;
+        bool linearized;
+    } variants[] = {
+        {"object_streams", "--object-streams=generate", false},
+        {"linearized", "--linearize", true},
+        {"both", "--object-streams=generate --linearize", true},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        const auto out = dir / (std::string(v.name) + ".pdf");
+        const int status = testsupport::RunCommand("qpdf " + std::string(v.options) + " " +
+                                                   (dir / "in.pdf").string() + " " + out.string());
+        ASSERT_TRUE(status == 0 || status == 3) << status;
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(testsupport::ReadFileBytes(out), u""),
+                  TPDFDocument::kLoaded);
+        EXPECT_FALSE(document.Rebuilt());
+        EXPECT_EQ(document.Linearized(), v.linearized);
+        EXPECT_EQ(document.PageTree().PageCount(), 1);
+        ASSERT_FALSE(document.PageTree().ContentList().empty());
+        EXPECT_EQ(document.PageTree().ContentList()[0]->Decode(), "BT /F1 12 Tf (Hi) Tj ET");
+        WalkEverything(document);
+    }
+}
+
+TEST(TPDFDocument, EncryptedFilesNeedTheirPassword) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", OnePage().Build()));
+    const auto out = dir / "enc.pdf";
+    ASSERT_EQ(testsupport::RunCommand("qpdf --encrypt '' owner 128 --use-aes=y -- " +
+                                      (dir / "in.pdf").string() + " " + out.string()),
+              0);
+    const std::string bytes = testsupport::ReadFileBytes(out);
+    for (const std::u16string password : {u"", u"owner"}) {
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(bytes, password), TPDFDocument::kLoaded);
+        EXPECT_TRUE(document.Encrypted());
+        EXPECT_TRUE(document.OpenedWithEmptyPassword());
+        ASSERT_FALSE(document.PageTree().ContentList().empty());
+        EXPECT_EQ(document.PageTree().ContentList()[0]->Decode(), "BT /F1 12 Tf (Hi) Tj ET");
+    }
+    TPDFDocument wrong;
+    EXPECT_EQ(wrong.LoadFromBytes(bytes, u"wrong"), TPDFDocument::kPasswordNeeded);
+    EXPECT_TRUE(wrong.Objects().empty());
+}
+
+TEST(TPDFDocument, PeerCorpusLoadsOrFailsCleanly) {
+    const auto files = testsupport::CorpusFiles("peer");
+    if (files.empty()) {
+        GTEST_SKIP() << "../shared/corpus/peer is not present";
+    }
+    int loaded = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string bytes = testsupport::ReadFileBytes(path);
+        TPDFDocument document;
+        const int result = document.LoadFromBytes(bytes, u"");
+        const bool encrypted = bytes.find("/Encrypt") != std::string::npos;
+        if (!encrypted) {
+            EXPECT_NE(result, TPDFDocument::kPasswordNeeded);
+        }
+        if (result == TPDFDocument::kLoaded) {
+            ++loaded;
+            WalkEverything(document);
+        }
+    }
+    EXPECT_GT(loaded, static_cast<int>(files.size()) / 2);
+}
+
+TEST(TPDFDocument, RealCorpusLoads) {
+    const auto files = testsupport::CorpusFiles("real");
+    if (files.empty()) {
+        GTEST_SKIP() << "../shared/corpus/real is not present";
+    }
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(testsupport::ReadFileBytes(path), u""),
+                  TPDFDocument::kLoaded);
+        EXPECT_FALSE(document.Rebuilt());
+        EXPECT_GT(document.PageTree().PageCount(), 0);
+        EXPECT_NE(document.PageTree().FindPage(document.PageTree().PageCount()), nullptr);
+    }
+}
+
+} // namespace
+} // namespace pdfcore
