@@ -1,6 +1,7 @@
 #include "document_load.h"
 
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -657,11 +658,27 @@ bool TkvCustomPDFDocument::LoadFromFile(const std::string& path) {
         }
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // The reader (and the file's bytes) live only while loading, whatever the outcome. The
-    // state is looked up at the end: an Unload on the way replaces it.
+    return LoadFromBytes(std::move(bytes));
+}
+
+bool TkvCustomPDFDocument::LoadFromBytes(std::string bytes) {
+    // A failed load leaves its partial state behind; it must not mix with this one.
+    if (IsLoaded() || m_state->LoadStarted) {
+        Unload();
+    }
+    m_state->LoadStarted = true;
+    // The reader (and the file's bytes) live only while loading, whatever the outcome, and an
+    // error leaves the document not loaded. The state is looked up at the end: an Unload on
+    // the way replaces it.
     struct ReaderRelease {
         TkvCustomPDFDocument* document;
-        ~ReaderRelease() { document->ReleaseReader(); }
+        int exceptions = std::uncaught_exceptions();
+        ~ReaderRelease() {
+            document->ReleaseReader();
+            if (std::uncaught_exceptions() > exceptions) {
+                document->m_state->IsLoaded = false;
+            }
+        }
     };
     const ReaderRelease release{this};
     ReadStructure(std::move(bytes));

@@ -66,6 +66,7 @@ struct TkvDocumentState {
     // The object-number counter of a save; reset to 3.
     std::int32_t SaveCounter = 3;
 
+    bool LoadStarted = false; // a load ran on this state, finished or not
     bool IsLoaded = false;
     bool IsEncrypted = false;
     bool IsOwner = false;

@@ -107,6 +107,22 @@ TEST(TkvPDFDocument, PathsAndMissingFiles) {
     EXPECT_EQ(document.Filename, withoutExtension + ".pdf"); // the first path stays
 }
 
+TEST(TkvPDFDocument, FailedLoadLeavesNothingBehind) {
+    TkvPDFDocument document;
+    const std::string broken = PdfBuilder()
+                                   .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                   .Object(2, "<< /Type /Pages /Kids [3 0 R] >>")
+                                   .Object(3, "<< /Type /Font >>")
+                                   .Object(4, "<< /Stale true >>")
+                                   .Trailer("/Root 1 0 R /Info 4 0 R")
+                                   .Build();
+    EXPECT_EQ(ErrorOf([&] { document.LoadFromBytes(broken); }), "Unexpected Error");
+    EXPECT_FALSE(document.IsLoaded());
+    ASSERT_TRUE(document.LoadFromBytes(TwoPageFile()));
+    EXPECT_EQ(document.State().Info.Dict().Find("/Stale"), nullptr);
+    EXPECT_EQ(document.PageCount(), 2);
+}
+
 TEST(TkvPDFDocument, EventsInOrder) {
     FileFixture file(TwoPageFile());
     TkvPDFDocument document;

@@ -96,6 +96,8 @@ public:
     // no password tried (the document is then unloaded). A missing file raises
     // EFileNotFound "<path> File Not Found" and changes nothing.
     bool LoadFromFile(const std::string& path);
+    // LoadFromFile on a file's bytes already in memory (Filename and WorkFileName unchanged).
+    bool LoadFromBytes(std::string bytes);
     // For an encrypted document whose structure is read: tries `password` as owner or user
     // password; on success reads the document and returns true. A wrong password returns
     // false.
