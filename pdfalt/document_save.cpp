@@ -2,6 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "document_state.h"
+#include "platform/text.h"
 
 #include "pdfalt/errors.h"
 #include "save_values.h"
@@ -305,6 +311,143 @@ std::string VersionText(TkvPDFVersion version) {
 
 void WriteDocument(TkvSaveContent& content, std::ostream& out) {
     TDocumentWriter(content, out).Run();
+}
+
+std::string PathWithPdfExtension(const std::string& path) {
+    // The extension is what follows the last "." of the file name; a name without a dot (or
+    // a dot only in a folder name) has none.
+    const std::size_t nameStart = path.find_last_of('/') + 1;
+    const std::size_t dot = path.rfind('.');
+    std::string extension =
+        dot != std::string::npos && dot >= nameStart ? path.substr(dot) : std::string();
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension == ".pdf" ? path : path + ".pdf";
+}
+
+namespace {
+
+void OpenWithDesktop(const std::string& path) {
+    // The desktop's opener runs detached; its outcome does not concern the save.
+    const std::string command = "xdg-open '" + [&] {
+        std::string quoted;
+        for (const char c : path) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return quoted;
+    }() + "' >/dev/null 2>&1 &";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+}
+
+TkvOpenFileHook& OpenFileHook() {
+    static TkvOpenFileHook hook = OpenWithDesktop;
+    return hook;
+}
+
+// The outline items below `items` as the writer sees them, at most kMaxOutlineDepth deep.
+std::vector<TkvOutlineItemView>
+OutlineViews(const std::vector<std::unique_ptr<TkvPDFOutline>>& items, int depth) {
+    std::vector<TkvOutlineItemView> views;
+    if (depth >= kMaxOutlineDepth) {
+        return views;
+    }
+    views.reserve(items.size());
+    for (const auto& item : items) {
+        TkvOutlineItemView view;
+        view.ObjectNumber = item->ObjectNumber;
+        view.Generation = item->Generation;
+        view.Dict = item->Dict.get();
+        view.IsClosed = item->IsClosed;
+        view.Children = OutlineViews(item->Children, depth + 1);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+// Mode 0 sets the form's /NeedAppearances to true, mode 1 to false (adding the entry when
+// absent); any other mode, or a document without a form, changes nothing.
+void ApplyFormFlag(TkvDocumentState& state, int formFlagMode) {
+    if (formFlagMode != 0 && formFlagMode != 1) {
+        return;
+    }
+    auto* form = As<TkvPDFDictObject>(state.Store.Resolve(state.Catalog.AcroForm.get()));
+    if (form != nullptr) {
+        form->SetBoolean("/NeedAppearances", formFlagMode == 0);
+    }
+}
+
+} // namespace
+
+void SetOpenFileHook(TkvOpenFileHook hook) {
+    OpenFileHook() = hook ? std::move(hook) : TkvOpenFileHook(OpenWithDesktop);
+}
+
+void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode) {
+    TkvDocumentState& state = State();
+    // This library has no settings dialog; ShowSetupDialog has nothing to show.
+    const std::string target = PathWithPdfExtension(path);
+    ApplyFormFlag(state, formFlagMode);
+    const auto status = [this](const std::string& text) {
+        if (OnStatusMessage) {
+            OnStatusMessage(*this, text);
+        }
+    };
+    status(FormatMessage("Saving File %s", target.c_str()));
+
+    if (state.Encryption->Enabled() && !state.Encryptor) {
+        state.Encryptor =
+            std::make_unique<TkvPDFEncryption>(*state.Encryption, state.Info.GetCreationDate());
+    }
+    TkvSaveContent content;
+    content.Store = &state.Store;
+    content.DocumentTag = state.Tag;
+    content.Pages = state.Pages;
+    content.Catalog = &state.Catalog;
+    content.Info = &state.Info;
+    content.Trailer = &state.Trailer;
+    content.Version = PDFVersion;
+    content.PageMode = static_cast<std::uint8_t>(PageMode);
+    content.PageLayout = static_cast<std::uint8_t>(PageLayout);
+    content.Streams.DecodeFilters = DecodeFiltersOnSave;
+    content.Streams.Compress = Compression.Enabled == 1;
+    content.Streams.Method = Compression.Method;
+    content.Streams.Level = Compression.Level;
+    content.Streams.Armour = ASCIIEncode.Enabled == 1;
+    content.Streams.ArmourKind = ASCIIEncode.Kind;
+    content.Encryptor = state.Encryption->Enabled() ? state.Encryptor.get() : nullptr;
+    content.OnStatus = status;
+    content.OnWarning = [this](const std::string& text) {
+        if (OnWarning) {
+            OnWarning(*this, text);
+        }
+    };
+    // The outline root is the object the catalog's /Outlines names; the loader keeps its
+    // items, not the root itself.
+    TkvOutlineItemView root;
+    if (const auto* outlines = As<TkvPDFIndirectReference>(state.Catalog.Outlines.get())) {
+        root.ObjectNumber = outlines->ObjectNumber;
+        root.Generation = outlines->Generation;
+        root.Children = OutlineViews(state.Outlines, 1);
+        content.Outlines = &root;
+    }
+
+    std::ofstream out(std::filesystem::path(platform::Utf8ToUtf16(target)),
+                      std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw EFCreateError(FormatMessage("Cannot create file \"%s\"", target.c_str()));
+    }
+    WriteDocument(content, out);
+    out.close();
+    if (!out) {
+        throw EWriteError("Stream write error");
+    }
+    if (OpenAfterSave) {
+        OpenFileHook()(target);
+    }
+    status("Save Complete");
 }
 
 } // namespace pdfalt

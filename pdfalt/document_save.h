@@ -60,4 +60,13 @@ std::string VersionText(TkvPDFVersion version);
 // raises EWriteError "Stream write error" once the stream reports the failure.
 void WriteDocument(TkvSaveContent& content, std::ostream& out);
 
+// The path a save writes to: `path` itself when its extension is ".pdf" in any letter case,
+// otherwise `path` with ".pdf" appended ("report.tmp" gives "report.tmp.pdf").
+std::string PathWithPdfExtension(const std::string& path);
+
+// Opens a saved file for OpenAfterSave. The default hands the path to the desktop's opener
+// (xdg-open); tests install their own. An empty hook restores the default.
+using TkvOpenFileHook = std::function<void(const std::string& path)>;
+void SetOpenFileHook(TkvOpenFileHook hook);
+
 } // namespace pdfalt

@@ -119,10 +119,10 @@ void WriteChain(TFilterChain& chain, TkvPDFDictObject& dict) {
     }
 }
 
+// With no filter left the new one becomes the whole /Filter, a name; otherwise it goes in
+// front of the others in an array.
 void PutInFront(TFilterChain& chain, std::string_view name) {
-    if (!chain.Filters.empty()) {
-        chain.IsArray = true;
-    }
+    chain.IsArray = !chain.Filters.empty();
     chain.Filters.insert(chain.Filters.begin(),
                          std::make_unique<TkvPDFNameObject>(std::string(name)));
     chain.Params.insert(chain.Params.begin(), nullptr);

@@ -17,6 +17,11 @@ namespace {
 using testing::kTestTag;
 using testing::ParseDict;
 using testing::ParseValue;
+using testing::XrefOffsets;
+
+std::string Body(const std::string& pdf, std::int32_t number) {
+    return testing::ObjectBody(pdf, number);
+}
 
 const std::string kContent = "0 0 1 rg 20 20 120 80 re f BT /F1 18 Tf 30 150 Td (Saved) Tj ET";
 
@@ -76,37 +81,6 @@ protected:
     TkvSaveContent content;
     std::vector<std::string> statuses;
 };
-
-// The offsets of the classic table that startxref names, entry 0 included.
-std::vector<std::int64_t> XrefOffsets(const std::string& pdf) {
-    const std::size_t startxref = pdf.rfind("startxref\r\n");
-    const std::int64_t xref = std::stoll(pdf.substr(startxref + 11));
-    EXPECT_EQ(pdf.compare(static_cast<std::size_t>(xref), 6, "xref\r\n"), 0);
-    std::istringstream table(pdf.substr(static_cast<std::size_t>(xref) + 6));
-    int first = -1;
-    int count = 0;
-    table >> first >> count;
-    EXPECT_EQ(first, 0);
-    std::vector<std::int64_t> offsets;
-    for (int i = 0; i < count; ++i) {
-        std::string offset, generation, type;
-        table >> offset >> generation >> type;
-        EXPECT_EQ(offset.size(), 10U);
-        EXPECT_EQ(type, i == 0 ? "f" : "n");
-        offsets.push_back(std::stoll(offset));
-    }
-    return offsets;
-}
-
-// The body of object `number` between its header and "endobj", found through the table.
-std::string Body(const std::string& pdf, std::int32_t number) {
-    const std::vector<std::int64_t> offsets = XrefOffsets(pdf);
-    const auto at = static_cast<std::size_t>(offsets.at(static_cast<std::size_t>(number)));
-    const std::string header = "\r\n" + std::to_string(number) + " 0 obj\r\n";
-    EXPECT_EQ(pdf.compare(at, header.size(), header), 0) << "object " << number;
-    const std::size_t start = at + header.size();
-    return pdf.substr(start, pdf.find("\r\nendobj\r\n", start) - start);
-}
 
 TEST_F(WriterFixture, LayoutOfAPlainSave) {
     content.PageMode = 1;

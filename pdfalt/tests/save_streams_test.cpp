@@ -13,6 +13,8 @@ namespace {
 
 using testing::kTestTag;
 using testing::ParseDict;
+using testing::Pixels;
+using testing::PngEncode;
 
 const std::string kPlain = "BT /F1 12 Tf 72 712 Td (A line of page content, repeated) Tj ET\n"
                            "BT /F1 12 Tf 72 700 Td (A line of page content, repeated) Tj ET\n"
@@ -86,6 +88,10 @@ TEST(PrepareStream, FiltersByTheSettings) {
          Decode(), "", "", kPlain},
         {"recompress_maximum", "<< /Filter /FlateDecode >>", Flate(kPlain, kLevelNone),
          Compress(0, 3), "/FlateDecode", "", Flate(kPlain, kLevelMaximum)},
+        // An array emptied by decoding leaves no /Filter, so the new filter is a plain name.
+        {"emptied_array_then_name", "<< /Filter [/ASCIIHexDecode /FlateDecode] >>",
+         ArmourString(0, Flate(kPlain)), Compress(0, 3), "/FlateDecode", "",
+         Flate(kPlain, kLevelMaximum)},
         {"recompress_in_front_of_dct", "<< /Filter [/ASCII85Decode /DCTDecode] >>", a85Jpeg,
          Compress(0, 3), "[ /FlateDecode /DCTDecode ]", "", Flate(kJpegBytes, kLevelMaximum)},
         {"stored_form", "<< >>", kPlain, Compress(0, 0), "/FlateDecode", "",
@@ -144,41 +150,6 @@ TEST(PrepareStream, FiltersByTheSettings) {
     }
 }
 
-// Applies a PNG predictor of one type to every row: the inverse of what readers undo.
-std::string PngEncode(std::string_view plain, std::size_t rowBytes, std::size_t pixelBytes,
-                      int type) {
-    std::string out;
-    std::string previous(rowBytes, '\0');
-    for (std::size_t start = 0; start < plain.size(); start += rowBytes) {
-        const std::string row(plain.substr(start, rowBytes));
-        out.push_back(static_cast<char>(type));
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const int x = static_cast<std::uint8_t>(row[i]);
-            const int a = i >= pixelBytes ? static_cast<std::uint8_t>(row[i - pixelBytes]) : 0;
-            const int b = static_cast<std::uint8_t>(previous[i]);
-            const int c = i >= pixelBytes ? static_cast<std::uint8_t>(previous[i - pixelBytes]) : 0;
-            int predicted = 0;
-            if (type == 1) {
-                predicted = a;
-            } else if (type == 2) {
-                predicted = b;
-            } else if (type == 3) {
-                predicted = (a + b) / 2;
-            } else if (type == 4) {
-                const int p = a + b - c;
-                const int pa = std::abs(p - a);
-                const int pb = std::abs(p - b);
-                const int pc = std::abs(p - c);
-                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            }
-            out.push_back(static_cast<char>(x - predicted));
-        }
-        previous = row;
-        previous.resize(rowBytes, '\0');
-    }
-    return out;
-}
-
 // Every byte minus the byte `step` places to its left within its row.
 std::string TiffEncode8(std::string_view plain, std::size_t rowBytes, std::size_t step) {
     std::string out(plain);
@@ -188,14 +159,6 @@ std::string TiffEncode8(std::string_view plain, std::size_t rowBytes, std::size_
         }
     }
     return out;
-}
-
-std::string Pixels(std::size_t count) {
-    std::string bytes;
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes.push_back(static_cast<char>((i * 37 + i / 7 * 11) & 0xFF));
-    }
-    return bytes;
 }
 
 TEST(UndoPredictor, PngAndTiff) {

@@ -1,0 +1,413 @@
+#include "pdfalt/document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "document_save.h"
+#include "document_state.h"
+#include "filters/filter.h"
+#include "pdfalt/errors.h"
+#include "save_test_support.h"
+#include "save_values.h"
+#include "tests/error_text.h"
+#include "testsupport/corpus.h"
+#include "testsupport/pdf_builder.h"
+#include "testsupport/render_check.h"
+
+namespace pdfalt {
+namespace {
+
+using testing::ObjectBody;
+using testing::Pixels;
+using testing::PngEncode;
+using testsupport::PdfBuilder;
+
+const std::string kPage1 = "q 100 0 0 100 50 50 cm /Im1 Do Q 0 0 1 rg 10 10 30 30 re f "
+                           "q 40 0 0 40 150 150 cm /Jp Do Q q 40 0 0 40 150 100 cm /Jq Do Q";
+const std::string kPage2 = "1 0 0 rg 20 20 160 160 re f";
+const std::string kPage3 = "0 1 0 rg 40 40 60 60 re f BT /F1 24 Tf 20 150 Td (Three) Tj ET";
+// A 2x2 grey baseline JPEG. The writer hands DCT data on byte for byte.
+const std::string kJpeg = HexToBytes(
+    "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a18161618"
+    "3123251d283a333d3c3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffc000"
+    "0b080002000201011100ffc40014000100000000000000000000000000000001ffc4001410010000000000000000"
+    "0000000000000000ffda0008010100003f001fffd9");
+const std::string kImage = Pixels(8 * 8 * 3);
+
+std::string Flate(std::string_view data, int level = kLevelDefault) {
+    return CompressString(0, data, level);
+}
+
+// Three pages over a nested page tree (2 -> 3 -> pages 4, 5; 2 -> 10 -> page 11), with content
+// streams under Flate, ASCIIHex + Flate and RunLength, an 8x8 RGB image under Flate with a PNG
+// predictor, and two DCT images, one of them behind ASCII85.
+std::string SourcePdf(const std::string& catalogExtra = "",
+                      const std::vector<std::pair<int, std::string>>& extraObjects = {}) {
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 /MediaBox [0 0 200 200] >>")
+        .Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>")
+        .Object(4, "<< /Type /Page /Parent 3 0 R /Contents 6 0 R /Resources << /XObject "
+                   "<< /Im1 7 0 R /Jp 13 0 R /Jq 14 0 R >> >> >>")
+        .Object(5, "<< /Type /Page /Parent 3 0 R /Contents 9 0 R >>")
+        .Stream(6, "/Filter /FlateDecode", Flate(kPage1))
+        .Stream(7,
+                "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 "
+                "/Colors 3 /Columns 8 /BitsPerComponent 8 >>",
+                Flate(PngEncode(kImage, 24, 3, 4)))
+        .Stream(9, "/Filter [/ASCIIHexDecode /FlateDecode]", ArmourString(0, Flate(kPage2)))
+        .Object(10, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R] /Count 1 >>")
+        .Object(11, "<< /Type /Page /Parent 10 0 R /Contents 12 0 R /Resources << /Font << "
+                    "/F1 15 0 R >> >> >>")
+        .Stream(12, "/Filter /RunLengthDecode", CompressString(1, kPage3, 0))
+        .Stream(13,
+                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8 /Filter /DCTDecode",
+                kJpeg)
+        .Stream(14,
+                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8 /Filter [/ASCII85Decode /DCTDecode]",
+                ArmourString(1, kJpeg))
+        .Object(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+        .Object(16, "<< /Producer (Someone) /Title (Saved twice) >>");
+    for (const auto& [number, body] : extraObjects) {
+        builder.Object(number, body);
+    }
+    return builder.Trailer("/Root 1 0 R /Info 16 0 R").Build();
+}
+
+class SaveFixture : public ::testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+    void Load(const std::string& bytes) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(source, bytes));
+        ASSERT_TRUE(document.LoadFromFile(source));
+    }
+
+    // Saves under `name` and returns the file's bytes.
+    std::string Save(const std::string& name, int formFlagMode = 2) {
+        document.SaveToFile(PathOf(name), formFlagMode);
+        return testsupport::ReadFileBytes(PathOf(name));
+    }
+
+    testsupport::TempDir dir;
+    std::string source = PathOf("source.pdf");
+    TkvPDFDocument document;
+};
+
+// A saved file loaded back with the library, with lookups by role.
+struct Reloaded {
+    explicit Reloaded(const std::string& path) { EXPECT_TRUE(document.LoadFromFile(path)); }
+
+    TkvPDFObject* Resolve(TkvPDFObject* value) { return document.State().Store.Resolve(value); }
+    TkvPDFDictObject& Page(int index) {
+        return *As<TkvPDFDictObject>(
+            document.State().Pages.at(static_cast<std::size_t>(index))->Value.get());
+    }
+    TkvPDFStreamObject& Contents(int index) {
+        return *As<TkvPDFStreamObject>(Resolve(Page(index).Find("/Contents")));
+    }
+    TkvPDFStreamObject& XObject(const char* name) {
+        auto* resources = As<TkvPDFDictObject>(Resolve(Page(0).Find("/Resources")));
+        auto* xobjects = As<TkvPDFDictObject>(Resolve(resources->Find("/XObject")));
+        return *As<TkvPDFStreamObject>(Resolve(xobjects->Find(name)));
+    }
+    std::string FilterOf(const TkvPDFStreamObject& stream) {
+        const TkvValueWriter writer(document.State().Store, nullptr, nullptr);
+        const TkvPDFObject* filter = stream.Dict->Find("/Filter");
+        return filter ? writer.Text(filter, kNoEncryption) : "";
+    }
+
+    TkvPDFDocument document;
+};
+
+TEST_F(SaveFixture, NestedPageTreeBecomesOneFlatRoot) {
+    Load(SourcePdf());
+    std::vector<std::string> statuses;
+    document.OnStatusMessage = [&](TkvCustomPDFDocument&, const std::string& text) {
+        statuses.push_back(text);
+    };
+    const std::string pdf = Save("flat.pdf");
+
+    // Object 3 lists the three pages, each a plain object whose parent is object 3.
+    const std::string root = ObjectBody(pdf, 3);
+    ASSERT_EQ(root.substr(0, 42), "<<\r\n/Type /Pages\r\n/Count 3\r\n/Kids [ 4 0 R ");
+    std::istringstream kids(root.substr(root.find('[') + 1));
+    std::vector<int> pages;
+    for (std::string number, generation, r; kids >> number && number != "]";) {
+        kids >> generation >> r;
+        pages.push_back(std::stoi(number));
+    }
+    ASSERT_EQ(pages.size(), 3U);
+    for (const int page : pages) {
+        SCOPED_TRACE(page);
+        const std::string body = ObjectBody(pdf, page);
+        EXPECT_EQ(body.rfind("/Parent 3 0 R\r\n>>"), body.size() - 17);
+        EXPECT_EQ(body.find("/Parent"), body.rfind("/Parent"));               // exactly one
+        EXPECT_NE(body.find("/MediaBox [ 0 0 200 200 ]"), std::string::npos); // inherited
+    }
+    EXPECT_EQ(pdf.find("/Type /Pages\r\n/Parent"), std::string::npos);
+    EXPECT_EQ(statuses, (std::vector<std::string>{
+                            "Saving File " + PathOf("flat.pdf"), "Building Objects...",
+                            "Writing Pages", "Writing Cross-Reference Table", "Save Complete"}));
+    Reloaded saved(PathOf("flat.pdf"));
+    EXPECT_EQ(saved.document.PageCount(), 3);
+    // The information dictionary keeps its entries and names the new producer.
+    const TkvPDFDictObject& info = saved.document.State().Info.Dict();
+    EXPECT_EQ(As<TkvPDFStringObject>(info.Find("/Title"))->Content(), "Saved twice");
+    std::string producer = "\xFE\xFF";
+    for (const char c : std::string_view("Kavella Quillbox V2.5")) {
+        producer += '\0';
+        producer += c;
+    }
+    EXPECT_EQ(As<TkvPDFStringObject>(info.Find("/Producer"))->Content(), producer);
+}
+
+TEST_F(SaveFixture, FilterDecodingOnly) {
+    Load(SourcePdf());
+    document.EnableFilterDecoding();
+    Save("decoded.pdf");
+    Reloaded saved(PathOf("decoded.pdf"));
+    const std::string contents[] = {kPage1, kPage2, kPage3};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(saved.FilterOf(saved.Contents(page)), "");
+        EXPECT_EQ(saved.Contents(page).Data, contents[page]);
+        EXPECT_EQ(As<TkvPDFIntegerObject>(saved.Contents(page).Dict->Find("/Length"))->Value,
+                  static_cast<std::int32_t>(contents[page].size()));
+    }
+    // The predictor is undone with the filter and its parameters are gone.
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Im1")), "");
+    EXPECT_EQ(saved.XObject("/Im1").Dict->Find("/DecodeParms"), nullptr);
+    EXPECT_EQ(saved.XObject("/Im1").Data, kImage);
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Jp")), "/DCTDecode");
+    EXPECT_EQ(saved.XObject("/Jp").Data, kJpeg);
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Jq")), "[ /DCTDecode ]");
+    EXPECT_EQ(saved.XObject("/Jq").Data, kJpeg);
+}
+
+TEST_F(SaveFixture, DecodingThenMaximumFlate) {
+    Load(SourcePdf());
+    document.EnableFilterDecoding();
+    document.SetCompression(0, 3);
+    const std::string pdf = Save("flate.pdf");
+    Reloaded saved(PathOf("flate.pdf"));
+    EXPECT_EQ(saved.FilterOf(saved.Contents(0)), "/FlateDecode");
+    EXPECT_EQ(saved.Contents(0).Data, Flate(kPage1, kLevelMaximum));
+    EXPECT_EQ(saved.FilterOf(saved.Contents(2)), "/FlateDecode");
+    EXPECT_EQ(saved.Contents(2).Data, Flate(kPage3, kLevelMaximum));
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Im1")), "/FlateDecode");
+    EXPECT_EQ(saved.XObject("/Im1").Data, Flate(kImage, kLevelMaximum));
+    EXPECT_EQ(saved.XObject("/Im1").Dict->Find("/DecodeParms"), nullptr);
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Jp")), "/DCTDecode");
+    EXPECT_EQ(saved.XObject("/Jp").Data, kJpeg);
+    EXPECT_EQ(saved.FilterOf(saved.XObject("/Jq")), "[ /FlateDecode /DCTDecode ]");
+    EXPECT_EQ(saved.XObject("/Jq").Data, Flate(kJpeg, kLevelMaximum));
+    EXPECT_EQ(pdf.find("/ObjStm"), std::string::npos);
+}
+
+TEST_F(SaveFixture, RunLengthWhateverTheLevelAndStoredFlate) {
+    Load(SourcePdf());
+    document.EnableFilterDecoding();
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        document.SetCompression(1, level);
+        const std::string name = "rle" + std::to_string(level) + ".pdf";
+        Save(name);
+        Reloaded saved(PathOf(name));
+        EXPECT_EQ(saved.FilterOf(saved.Contents(1)), "/RunLengthDecode");
+        EXPECT_EQ(saved.Contents(1).Data, CompressString(1, kPage2, 0));
+    }
+    document.SetCompression(0, 0);
+    Save("stored.pdf");
+    Reloaded saved(PathOf("stored.pdf"));
+    EXPECT_EQ(saved.FilterOf(saved.Contents(1)), "/FlateDecode");
+    EXPECT_EQ(saved.Contents(1).Data, Flate(kPage2, kLevelNone));
+    EXPECT_GT(saved.Contents(1).Data.size(), kPage2.size()); // stored blocks only add bytes
+}
+
+TEST_F(SaveFixture, RealReadersSeeTheSamePages) {
+    if (!testsupport::HaveProgram("qpdf") || !testsupport::HaveProgram("pdftoppm")) {
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed";
+    }
+    Load(SourcePdf());
+    struct Variant {
+        const char* name;
+        int method; // -1: decoding only
+        int level;
+    };
+    const Variant variants[] = {{"decoded", -1, 0}, {"flate_max", 0, 3}, {"runlength", 1, 0}};
+    document.EnableFilterDecoding();
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        if (variant.method >= 0) {
+            document.SetCompression(variant.method, variant.level);
+        }
+        const std::string path = PathOf(std::string(variant.name) + ".pdf");
+        document.SaveToFile(path, 2);
+        const auto check = testsupport::QpdfCheck(path);
+        EXPECT_EQ(check.ExitCode, 0) << check.Output;
+        const auto renders = testsupport::CompareRenders(source, path);
+        EXPECT_TRUE(renders.Identical()) << renders.Message;
+        EXPECT_EQ(renders.PagesB, 3);
+    }
+    // The source is untouched by the saves: its streams were never changed in memory.
+    const auto again = PathOf("again.pdf");
+    TkvPDFDocument fresh;
+    ASSERT_TRUE(fresh.LoadFromFile(source));
+    fresh.SaveToFile(again, 2);
+    EXPECT_TRUE(testsupport::CompareRenders(source, again).Identical());
+}
+
+TEST_F(SaveFixture, NeedAppearancesModes) {
+    struct FormCase {
+        const char* name;
+        std::string catalogExtra;
+        std::vector<std::pair<int, std::string>> objects;
+        int mode;
+        std::string expected; // /NeedAppearances as written, "" when absent
+    };
+    const std::vector<std::pair<int, std::string>> formFalse = {
+        {20, "<< /Fields [] /NeedAppearances false >>"}};
+    const std::vector<std::pair<int, std::string>> formBare = {{20, "<< /Fields [] >>"}};
+    const FormCase cases[] = {
+        {"mode2_keeps_false", "/AcroForm 20 0 R", formFalse, 2, "false"},
+        {"mode0_sets_true", "/AcroForm 20 0 R", formFalse, 0, "true"},
+        {"mode1_keeps_false", "/AcroForm 20 0 R", formFalse, 1, "false"},
+        {"mode0_adds_true", "/AcroForm 20 0 R", formBare, 0, "true"},
+        {"mode1_adds_false", "/AcroForm 20 0 R", formBare, 1, "false"},
+        {"mode2_adds_nothing", "/AcroForm 20 0 R", formBare, 2, ""},
+        {"direct_form_mode0", "/AcroForm << /Fields [] /NeedAppearances false >>", {}, 0, "true"},
+        {"mode7_like_mode2", "/AcroForm 20 0 R", formFalse, 7, "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(SourcePdf(c.catalogExtra, c.objects));
+        const std::string name = std::string(c.name) + ".pdf";
+        Save(name, c.mode);
+        Reloaded saved(PathOf(name));
+        auto* form =
+            As<TkvPDFDictObject>(saved.Resolve(saved.document.State().Catalog.AcroForm.get()));
+        ASSERT_NE(form, nullptr);
+        const auto* flag = As<TkvPDFBooleanObject>(form->Find("/NeedAppearances"));
+        EXPECT_EQ(flag == nullptr ? "" : flag->Value == 1 ? "true" : "false", c.expected);
+    }
+    // Without a form nothing is added.
+    Load(SourcePdf());
+    const std::string pdf = Save("no_form.pdf", 0);
+    EXPECT_EQ(pdf.find("NeedAppearances"), std::string::npos);
+    EXPECT_EQ(pdf.find("/AcroForm"), std::string::npos);
+}
+
+TEST_F(SaveFixture, ObjectStreamsComeOutAsPlainObjects) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(PathOf("plain.pdf"), SourcePdf()));
+    ASSERT_EQ(testsupport::RunCommand("qpdf --object-streams=generate " +
+                                      testsupport::ShellQuote(PathOf("plain.pdf")) + " " +
+                                      testsupport::ShellQuote(source)),
+              0);
+    ASSERT_NE(testsupport::ReadFileBytes(source).find("/ObjStm"), std::string::npos);
+    ASSERT_TRUE(document.LoadFromFile(source));
+    document.EnableFilterDecoding();
+    document.SetCompression(0, 2);
+    const std::string pdf = Save("expanded.pdf");
+    EXPECT_EQ(pdf.find("/ObjStm"), std::string::npos);
+    EXPECT_EQ(pdf.find("/XRef"), std::string::npos);
+    EXPECT_NE(pdf.find("\r\nxref\r\n0 "), std::string::npos);
+    const auto check = testsupport::QpdfCheck(PathOf("expanded.pdf"));
+    EXPECT_EQ(check.ExitCode, 0) << check.Output;
+    Reloaded saved(PathOf("expanded.pdf"));
+    EXPECT_EQ(saved.document.PageCount(), 3);
+    EXPECT_EQ(saved.Contents(2).Data, Flate(kPage3));
+    if (testsupport::HaveProgram("pdftoppm")) {
+        EXPECT_TRUE(
+            testsupport::CompareRenders(PathOf("plain.pdf"), PathOf("expanded.pdf")).Identical());
+    }
+}
+
+TEST(PathWithPdfExtension, AppendsUnlessTheExtensionIsPdf) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"report.tmp", "report.tmp.pdf"},
+        {"REPORT.PDF", "REPORT.PDF"},
+        {"Mixed.Pdf", "Mixed.Pdf"},
+        {"noext", "noext.pdf"},
+        {"/tmp/a.pdf.d/file", "/tmp/a.pdf.d/file.pdf"}, // a dot in a folder is no extension
+        {"x.pdfx", "x.pdfx.pdf"},
+        {"trailing.", "trailing..pdf"},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(PathWithPdfExtension(path), expected);
+    }
+}
+
+TEST_F(SaveFixture, PdfExtensionRuleOnDisk) {
+    Load(SourcePdf());
+    document.SaveToFile(PathOf("report.tmp"), 2);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("report.tmp.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("report.tmp")));
+    document.SaveToFile(PathOf("REPORT.PDF"), 2);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("REPORT.PDF")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("REPORT.PDF.pdf")));
+}
+
+TEST_F(SaveFixture, OpenAfterSaveHandsThePathOn) {
+    Load(SourcePdf());
+    std::vector<std::string> opened;
+    SetOpenFileHook([&](const std::string& path) { opened.push_back(path); });
+    document.SaveToFile(PathOf("closed.pdf"), 2);
+    document.OpenAfterSave = true;
+    document.SaveToFile(PathOf("opened"), 2);
+    SetOpenFileHook(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{PathOf("opened.pdf")});
+}
+
+TEST_F(SaveFixture, Errors) {
+    Load(SourcePdf());
+    const std::string folderless = PathOf("no/such/folder/out.pdf");
+    EXPECT_EQ(ErrorOf([&] { document.SaveToFile(folderless, 2); }),
+              "Cannot create file \"" + folderless + "\"");
+
+    // A stream that cannot be decoded, or an odd /Filter, stops a save that decodes; what was
+    // written before stays on disk. Without decoding the same documents save.
+    struct BadStream {
+        const char* name;
+        std::string filter;
+        std::string data;
+        std::string message;
+    };
+    const BadStream cases[] = {
+        {"runlength_without_marker", "/Filter /RunLengthDecode", "no end marker",
+         "EndOfData Marker is wrong"},
+        {"integer_filter", "/Filter 5", "data", "Unexpected filter object, found (Integer Object)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            PathOf("bad.pdf"), PdfBuilder()
+                                   .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                   .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                                   .Object(3, "<< /Type /Page /Contents 4 0 R >>")
+                                   .Stream(4, c.filter, c.data)
+                                   .Trailer("/Root 1 0 R")
+                                   .Build()));
+        TkvPDFDocument bad;
+        ASSERT_TRUE(bad.LoadFromFile(PathOf("bad.pdf")));
+        const std::string out = PathOf(std::string(c.name) + ".pdf");
+        EXPECT_NO_THROW(bad.SaveToFile(out, 2));
+        bad.EnableFilterDecoding();
+        EXPECT_EQ(ErrorOf([&] { bad.SaveToFile(out, 2); }), c.message);
+        const std::string partial = testsupport::ReadFileBytes(out);
+        EXPECT_EQ(partial.substr(0, 8), "%PDF-1.4");
+        EXPECT_EQ(partial.find("%%EOF"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace pdfalt
