@@ -35,39 +35,6 @@ std::string HexText(std::string_view bytes) {
     return text;
 }
 
-std::string EscapeLiteralBytes(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char c : bytes) {
-        switch (c) {
-        case '\b':
-            out += "\\b";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '(':
-            out += "\\(";
-            break;
-        case ')':
-            out += "\\)";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string StringBytes(const TkvPDFStringObject& string) {
     return string.IsHex ? HexToBytes(string.Content()) : string.Content();
 }
@@ -188,7 +155,9 @@ void TkvValueWriter::AppendString(std::string& out, const TkvPDFStringObject& st
         return;
     }
     out += '(';
-    out += EscapeLiteralBytes(string.Content());
+    // TAB bytes stay: widening them into blanks would change text strings and corrupt
+    // binary ones (UTF-16 text, encrypted bytes).
+    out += EscapeLiteral(string.Content(), /*expandTabs=*/false);
     out += ')';
 }
 

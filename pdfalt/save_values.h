@@ -24,11 +24,6 @@ std::string RealText(double value);
 // Upper-case hexadecimal digits of `bytes`, two per byte, without delimiters.
 std::string HexText(std::string_view bytes);
 
-// Literal-string escaping of the writer: BS, LF, FF, CR, "(", ")" and "\" are escaped, every
-// other byte (TAB included) is written as it is. A TAB is data like any other byte: widening it
-// into blanks would change text strings and corrupt binary ones (UTF-16 text, encrypted bytes).
-std::string EscapeLiteralBytes(std::string_view bytes);
-
 // The raw bytes of a string object: a literal's content, or a hexadecimal string's digits
 // decoded.
 std::string StringBytes(const TkvPDFStringObject& string);
