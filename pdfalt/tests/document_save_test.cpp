@@ -331,6 +331,81 @@ TEST_F(SaveFixture, ObjectStreamsComeOutAsPlainObjects) {
     }
 }
 
+TEST_F(SaveFixture, EncryptedSourcesAreEncryptedAgain) {
+    if (!testsupport::HaveProgram("qpdf") || !testsupport::HaveProgram("pdftoppm")) {
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed";
+    }
+    const std::string plain = PathOf("plain.pdf");
+    ASSERT_TRUE(testsupport::WriteFileBytes(plain, SourcePdf()));
+    struct CryptCase {
+        const char* name;
+        std::string qpdfArguments;        // after --encrypt
+        std::string password;             // given while loading; "" loads without a password event
+        std::vector<std::string> opening; // passwords that open the output
+        std::string refused;              // a password that must not open it ("" for none)
+    };
+    const CryptCase cases[] = {
+        // The user password keeps the user password; the owner password becomes a new one.
+        {"user_password_128", "view master 128 --use-aes=n", "view", {"view"}, "master"},
+        // The owner password keeps both.
+        {"owner_password_40", "view master 40", "master", {"master", "view"}, ""},
+        // An empty user password opens without any password, and so does the output.
+        {"empty_user_128", "'' master 128 --use-aes=n", "", {""}, "master"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encrypted = PathOf(std::string(c.name) + "_source.pdf");
+        ASSERT_EQ(testsupport::RunCommand("qpdf --allow-weak-crypto --encrypt " + c.qpdfArguments +
+                                          " -- " + testsupport::ShellQuote(plain) + " " +
+                                          testsupport::ShellQuote(encrypted)),
+                  0);
+        TkvPDFDocument loaded;
+        if (!c.password.empty()) {
+            loaded.OnPassword = [&](TkvCustomPDFDocument&, std::string& password, bool& go,
+                                    int tries) {
+                password = c.password;
+                go = tries == 0;
+            };
+        }
+        ASSERT_TRUE(loaded.LoadFromFile(encrypted));
+        loaded.EnableFilterDecoding();
+        loaded.SetCompression(0, 2);
+        const std::string out = PathOf(std::string(c.name) + ".pdf");
+        loaded.SaveToFile(out, 2);
+        const std::string bytes = testsupport::ReadFileBytes(out);
+        EXPECT_NE(bytes.find("/Filter /Standard"), std::string::npos);
+        EXPECT_EQ(bytes.find("Saved twice"), std::string::npos);
+
+        for (const auto& password : c.opening) {
+            SCOPED_TRACE("password " + password);
+            const auto check = testsupport::QpdfCheck(out, password);
+            EXPECT_EQ(check.ExitCode, 0) << check.Output;
+            const auto renders = testsupport::CompareRenders(plain, out, "", password);
+            EXPECT_TRUE(renders.Identical()) << renders.Message;
+        }
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(testsupport::QpdfCheck(out, c.refused).Passed());
+        }
+        const std::string decrypted = PathOf(std::string(c.name) + "_plain.pdf");
+        ASSERT_EQ(
+            testsupport::RunCommand(
+                "qpdf --decrypt --qdf --password=" + testsupport::ShellQuote(c.opening.front()) +
+                " " + testsupport::ShellQuote(out) + " " + testsupport::ShellQuote(decrypted)),
+            0);
+        const std::string text = testsupport::ReadFileBytes(decrypted);
+        EXPECT_NE(text.find("(Saved twice)"), std::string::npos);
+        EXPECT_NE(text.find(kPage3), std::string::npos);
+        // Loading the output back with the library gives the same pages.
+        TkvPDFDocument again;
+        again.OnPassword = [&](TkvCustomPDFDocument&, std::string& password, bool& go, int tries) {
+            password = c.opening.front();
+            go = tries == 0;
+        };
+        ASSERT_TRUE(again.LoadFromFile(out));
+        EXPECT_EQ(again.PageCount(), 3);
+    }
+}
+
 TEST(PathWithPdfExtension, AppendsUnlessTheExtensionIsPdf) {
     const std::pair<const char*, const char*> cases[] = {
         {"report.tmp", "report.tmp.pdf"},
