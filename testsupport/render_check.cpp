@@ -36,7 +36,8 @@ Rendered Render(const std::filesystem::path& file, const std::string& password,
     const std::filesystem::path log = folder / "log.txt";
     std::string command = std::string(kTimeout) + "pdftoppm -r 50";
     if (!password.empty()) {
-        command += " -upw " + ShellQuote(password);
+        // Given as both, the password opens the file whether it is the owner's or the user's.
+        command += " -opw " + ShellQuote(password) + " -upw " + ShellQuote(password);
     }
     command += " " + ShellQuote(file.string()) + " " + ShellQuote((folder / "page").string()) +
                " >" + ShellQuote(log.string()) + " 2>&1";

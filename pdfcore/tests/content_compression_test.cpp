@@ -1,8 +1,10 @@
 #include "write/content_compression.h"
 
+#include "document.h"
 #include "objects.h"
 #include "stream_codec.h"
 #include "structure.h"
+#include "testsupport/pdf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,95 @@ TEST(CompressContentStream, EmptyStreamBecomesEmptyFlateStream) {
     EXPECT_EQ(stream->Dictionary()->GetValue("Filter")->PDFText(), "/FlateDecode");
     EXPECT_EQ(stream->Dictionary()->GetInteger("Length", -1), 0);
     EXPECT_EQ(stream->Decode(), "");
+}
+
+using testsupport::PdfBuilder;
+
+std::string TextOf(TPDFDocument& document, std::int32_t number) {
+    TPDFIndObj* record = document.FindObject(number);
+    return record != nullptr ? document.GetObject(*record)->PDFText() : "<missing>";
+}
+
+TPDFStream* StreamOf(TPDFDocument& document, std::int32_t number) {
+    TPDFIndObj* record = document.FindObject(number);
+    return record != nullptr ? As<TPDFStream>(document.GetObject(*record)) : nullptr;
+}
+
+TEST(CompressContentStreams, PageContentsEndInOneMarkedStream) {
+    // Pages 3 and 4 share content stream 5; page 4 also has its own ASCIIHex stream 6.
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>")
+        .Object(4, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>")
+        .Stream(5, "", kContent)
+        .Stream(6, "/Filter /ASCIIHexDecode", Hex("0 g"))
+        .Trailer("/Root 1 0 R");
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(builder.Build(), u""), TPDFDocument::kLoaded);
+    ASSERT_TRUE(CompressContentStreams(document));
+    ASSERT_TRUE(CompressContentStreams(document)); // a second run adds nothing
+
+    // Loading made stream 7 for page 1; the first run made 8 for page 2.
+    EXPECT_EQ(TextOf(document, 3),
+              "<<\n/Type /Page\n/Parent 2 0 R\n/Contents [ 5 0 R 7 0 R ]\n>>\n");
+    EXPECT_EQ(TextOf(document, 4),
+              "<<\n/Type /Page\n/Parent 2 0 R\n/Contents [ 5 0 R 6 0 R 8 0 R ]\n>>\n");
+    EXPECT_EQ(document.FindObject(9), nullptr);
+    for (const std::int32_t number : {5, 6, 7, 8}) {
+        SCOPED_TRACE(number);
+        TPDFStream* stream = StreamOf(document, number);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(IsPlainFlateStream(*stream));
+    }
+    // The shared stream was re-encoded once: it decodes to its content, not to Flate bytes.
+    EXPECT_EQ(StreamOf(document, 5)->Decode(), kContent);
+    EXPECT_EQ(StreamOf(document, 6)->Decode(), "0 g");
+    for (const std::int32_t number : {7, 8}) {
+        const TPDFDictionary& marked = *StreamOf(document, number)->Dictionary();
+        EXPECT_EQ(marked.GetValue("LC")->PDFText(), "/mZrq");
+        EXPECT_EQ(marked.GetInteger("Length", -1), 0);
+    }
+    EXPECT_EQ(document.PageTree().CurrentPage(), 2);
+}
+
+TEST(CompressContentStreams, DocumentWithoutPagesIsLeftAlone) {
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .Stream(3, "", kContent)
+        .Trailer("/Root 1 0 R");
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(builder.Build(), u""), TPDFDocument::kLoaded);
+    ASSERT_TRUE(CompressContentStreams(document));
+    EXPECT_EQ(document.Objects().size(), 3u);
+    EXPECT_EQ(TextOf(document, 2), "<<\n/Type /Pages\n/Kids [ ]\n/Count 0\n>>\n");
+    EXPECT_EQ(StreamOf(document, 3)->Data(), kContent);
+}
+
+TEST(CompressContentStreams, MissingKidBecomesBlankPage) {
+    // Page 2 of an intermediate /Pages node points at an object that does not exist.
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 2 >>")
+        .Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 40 0 R] /Count 2 >>")
+        .Object(4, "<< /Type /Page /Parent 3 0 R /Contents 5 0 R >>")
+        .Stream(5, "", kContent)
+        .Trailer("/Root 1 0 R");
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(builder.Build(), u""), TPDFDocument::kLoaded);
+    ASSERT_TRUE(CompressContentStreams(document));
+    const auto* kids = As<TPDFArray>(
+        As<TPDFDictionary>(document.GetObject(*document.FindObject(3)))->GetValue("Kids"));
+    ASSERT_NE(kids, nullptr);
+    const auto* blankReference = As<TPDFIndRef>(kids->Item(1));
+    ASSERT_NE(blankReference, nullptr);
+    const auto* blank = As<TPDFDictionary>(blankReference->Resolve());
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->GetTypeName(), "Page");
+    EXPECT_EQ(blank->GetValue("MediaBox")->PDFText(), "[ 0 0 612 792 ]");
+    EXPECT_EQ(blank->GetValue("Parent")->PDFText(), "3 0 R");
+    EXPECT_TRUE(IsPlainFlateStream(*StreamOf(document, 5)));
 }
 
 } // namespace
