@@ -1,13 +1,19 @@
 #include "app/job/libraries.h"
 
+#include "app/job/adapters.h"
 #include "app/job/job_settings.h"
 
 namespace app {
 
 Libraries CreateLibraries() {
-    // The adapters over the primary facade and the secondary document are added here once
-    // those libraries are part of the build.
-    return {};
+    Libraries libraries;
+#ifdef UZ_HAVE_PDFCORE
+    libraries.Primary = CreatePrimaryAdapter();
+#endif
+#ifdef UZ_HAVE_PDFALT
+    libraries.Secondary = CreateSecondaryAdapter();
+#endif
+    return libraries;
 }
 
 std::string MissingLibrary(const JobSettings& settings, const Libraries& libraries) {

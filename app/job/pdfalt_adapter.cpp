@@ -1,0 +1,43 @@
+#include "app/job/adapters.h"
+
+#include "pdfalt/document.h"
+
+namespace app {
+namespace {
+
+// The progress page's document component, set up once: no dialogs, nothing opened or mailed
+// after a save, version 1.4, no page mode or layout, form fields and outlines kept.
+class SecondaryAdapter final : public SecondaryDocument {
+public:
+    SecondaryAdapter() {
+        m_document.ShowSetupDialog = false;
+        m_document.OpenAfterSave = false;
+        m_document.EMailAfterSave = false;
+        m_document.PDFVersion = pdfalt::TkvPDFVersion::pvPDF14;
+        m_document.PageMode = pdfalt::TkvPageMode::pmNone;
+        m_document.PageLayout = pdfalt::TkvPageLayout::plNone;
+        m_document.MergeOptions.Bits =
+            (1U << static_cast<unsigned>(pdfalt::TkvMergeOption::moIncludeOutlines)) |
+            (1U << static_cast<unsigned>(pdfalt::TkvMergeOption::moIncludeFormFields));
+    }
+
+    bool LoadFromFile(const std::string& path) override { return m_document.LoadFromFile(path); }
+    void EnableFilterDecoding() override { m_document.EnableFilterDecoding(); }
+    void SetCompression(int method, int level) override {
+        m_document.SetCompression(method, level);
+    }
+    void SaveToFile(const std::string& path, int formFlagMode) override {
+        m_document.SaveToFile(path, formFlagMode);
+    }
+
+private:
+    pdfalt::TkvPDFDocument m_document;
+};
+
+} // namespace
+
+std::unique_ptr<SecondaryDocument> CreateSecondaryAdapter() {
+    return std::make_unique<SecondaryAdapter>();
+}
+
+} // namespace app
