@@ -385,18 +385,8 @@ void SetOpenFileHook(TkvOpenFileHook hook) {
     OpenFileHook() = hook ? std::move(hook) : TkvOpenFileHook(OpenWithDesktop);
 }
 
-void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode) {
-    TkvDocumentState& state = State();
-    // This library has no settings dialog; ShowSetupDialog has nothing to show.
-    const std::string target = PathWithPdfExtension(path);
-    ApplyFormFlag(state, formFlagMode);
-    const auto status = [this](const std::string& text) {
-        if (OnStatusMessage) {
-            OnStatusMessage(*this, text);
-        }
-    };
-    status(FormatMessage("Saving File %s", target.c_str()));
-
+void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out) {
+    TkvDocumentState& state = document.State();
     if (state.Encryption->Enabled() && !state.Encryptor) {
         state.Encryptor =
             std::make_unique<TkvPDFEncryption>(*state.Encryption, state.Info.GetCreationDate());
@@ -408,20 +398,24 @@ void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode)
     content.Catalog = &state.Catalog;
     content.Info = &state.Info;
     content.Trailer = &state.Trailer;
-    content.Version = PDFVersion;
-    content.PageMode = static_cast<std::uint8_t>(PageMode);
-    content.PageLayout = static_cast<std::uint8_t>(PageLayout);
-    content.Streams.DecodeFilters = DecodeFiltersOnSave;
-    content.Streams.Compress = Compression.Enabled == 1;
-    content.Streams.Method = Compression.Method;
-    content.Streams.Level = Compression.Level;
-    content.Streams.Armour = ASCIIEncode.Enabled == 1;
-    content.Streams.ArmourKind = ASCIIEncode.Kind;
+    content.Version = document.PDFVersion;
+    content.PageMode = static_cast<std::uint8_t>(document.PageMode);
+    content.PageLayout = static_cast<std::uint8_t>(document.PageLayout);
+    content.Streams.DecodeFilters = document.DecodeFiltersOnSave;
+    content.Streams.Compress = document.Compression.Enabled == 1;
+    content.Streams.Method = document.Compression.Method;
+    content.Streams.Level = document.Compression.Level;
+    content.Streams.Armour = document.ASCIIEncode.Enabled == 1;
+    content.Streams.ArmourKind = document.ASCIIEncode.Kind;
     content.Encryptor = state.Encryption->Enabled() ? state.Encryptor.get() : nullptr;
-    content.OnStatus = status;
-    content.OnWarning = [this](const std::string& text) {
-        if (OnWarning) {
-            OnWarning(*this, text);
+    content.OnStatus = [&document](const std::string& text) {
+        if (document.OnStatusMessage) {
+            document.OnStatusMessage(document, text);
+        }
+    };
+    content.OnWarning = [&document](const std::string& text) {
+        if (document.OnWarning) {
+            document.OnWarning(document, text);
         }
     };
     // The outline root is the object the catalog's /Outlines names; the loader keeps its
@@ -433,13 +427,25 @@ void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode)
         root.Children = OutlineViews(state.Outlines, 1);
         content.Outlines = &root;
     }
+    WriteDocument(content, out);
+}
 
+void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode) {
+    // This library has no settings dialog; ShowSetupDialog has nothing to show.
+    const std::string target = PathWithPdfExtension(path);
+    ApplyFormFlag(State(), formFlagMode);
+    const auto status = [this](const std::string& text) {
+        if (OnStatusMessage) {
+            OnStatusMessage(*this, text);
+        }
+    };
+    status(FormatMessage("Saving File %s", target.c_str()));
     std::ofstream out(std::filesystem::path(platform::Utf8ToUtf16(target)),
                       std::ios::binary | std::ios::trunc);
     if (!out) {
         throw EFCreateError(FormatMessage("Cannot create file \"%s\"", target.c_str()));
     }
-    WriteDocument(content, out);
+    WriteLoadedDocument(*this, out);
     out.close();
     if (!out) {
         throw EWriteError("Stream write error");

@@ -9,6 +9,7 @@
 #include "crypt.h"
 #include "object_store.h"
 #include "objects.h"
+#include "pdfalt/document.h"
 #include "records.h"
 #include "save_outlines.h"
 #include "save_streams.h"
@@ -59,6 +60,11 @@ std::string VersionText(TkvPDFVersion version);
 // Stream and filter errors propagate (the output is then partly written). A failing `out`
 // raises EWriteError "Stream write error" once the stream reports the failure.
 void WriteDocument(TkvSaveContent& content, std::ostream& out);
+
+// The writer's part of TkvCustomPDFDocument::SaveToFile: writes the loaded document to `out`
+// with the document's stream settings, creating its encryptor on the first save that
+// encrypts. No path rule, no form flag, no "Saving File" or "Save Complete" status.
+void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out);
 
 // The path a save writes to: `path` itself when its extension is ".pdf" in any letter case,
 // otherwise `path` with ".pdf" appended ("report.tmp" gives "report.tmp.pdf").

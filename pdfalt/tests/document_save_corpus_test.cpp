@@ -1,0 +1,127 @@
+// Real-world files through load and save: every loadable corpus file is saved with its
+// filters decoded, recompressed with Flate at the maximum level and with RunLength, and each
+// output is checked by qpdf and rendered by pdftoppm against the source. Slow by nature (the
+// largest manual has over a thousand pages), so it lives in a file of its own.
+
+#include "pdfalt/document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "pdfalt/errors.h"
+#include "testsupport/corpus.h"
+#include "testsupport/render_check.h"
+
+namespace pdfalt {
+namespace {
+
+// Passwords of the corpus files that do not open with the empty one.
+const std::map<std::string, std::string> kPasswords = {
+    {"enc-R2,V1,U=view,O=master", "view"},
+    {"enc-R3,V2,U=view,O=view", "view"},
+    {"encrypted-40-bit-R3", "623"},
+};
+
+std::vector<std::filesystem::path> AllCorpusFiles() {
+    std::vector<std::filesystem::path> files = testsupport::CorpusFiles("real");
+    const std::vector<std::filesystem::path> peer = testsupport::CorpusFiles("peer");
+    files.insert(files.end(), peer.begin(), peer.end());
+    return files;
+}
+
+struct Variant {
+    const char* name;
+    int method; // -1: filters decoded only
+    int level;
+};
+constexpr Variant kVariants[] = {{"decoded", -1, 0}, {"flate_max", 0, 3}, {"runlength", 1, 0}};
+
+class CorpusSave : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
+    if (!testsupport::HaveProgram("qpdf") || !testsupport::HaveProgram("pdftoppm")) {
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed";
+    }
+    const std::filesystem::path& source = GetParam();
+    const std::string stem = source.stem().string();
+    const auto known = kPasswords.find(stem);
+    const std::string password = known != kPasswords.end() ? known->second : "";
+
+    TkvPDFDocument document;
+    if (!password.empty()) {
+        document.OnPassword = [&](TkvCustomPDFDocument&, std::string& given, bool& go, int tries) {
+            given = password;
+            go = tries == 0;
+        };
+    }
+    try {
+        if (!document.LoadFromFile(source.string())) {
+            GTEST_SKIP() << stem << ": not opened (password)";
+        }
+    } catch (const EkvPDFError& error) {
+        GTEST_SKIP() << stem << ": not loaded: " << error.what();
+    }
+
+    const testsupport::QpdfCheckResult sourceCheck = testsupport::QpdfCheck(source, password);
+    testsupport::TempDir dir;
+    document.EnableFilterDecoding();
+    for (const Variant& variant : kVariants) {
+        SCOPED_TRACE(variant.name);
+        if (variant.method >= 0) {
+            document.SetCompression(variant.method, variant.level);
+        }
+        const std::filesystem::path output = dir / (std::string(variant.name) + ".pdf");
+        try {
+            document.SaveToFile(output.string(), 2);
+        } catch (const EkvPDFError& error) {
+            // A stream the library cannot decode stops the save; that is only acceptable for
+            // a source that qpdf finds damaged as well.
+            EXPECT_FALSE(sourceCheck.ExitCode == 0)
+                << stem << " " << variant.name << ": save failed: " << error.what();
+            std::printf("[corpus] %s %s: save failed: %s (source qpdf exit %d)\n", stem.c_str(),
+                        variant.name, error.what(), sourceCheck.ExitCode);
+            continue;
+        }
+        const testsupport::QpdfCheckResult outputCheck = testsupport::QpdfCheck(output, password);
+        EXPECT_TRUE(testsupport::QpdfNoWorse(sourceCheck, outputCheck))
+            << "source exit " << sourceCheck.ExitCode << ", output:\n"
+            << outputCheck.Output.substr(0, 2000);
+        const testsupport::RenderComparison renders =
+            testsupport::CompareRenders(source, output, password, password);
+        if (renders.RanA) {
+            EXPECT_TRUE(renders.Identical()) << renders.Message;
+        }
+        std::printf("[corpus] %s %s: %lld -> %lld bytes, qpdf %d -> %d, pages %d/%d, "
+                    "differing %zu%s\n",
+                    stem.c_str(), variant.name,
+                    static_cast<long long>(std::filesystem::file_size(source)),
+                    static_cast<long long>(std::filesystem::file_size(output)),
+                    sourceCheck.ExitCode, outputCheck.ExitCode, renders.PagesA, renders.PagesB,
+                    renders.DifferingPages.size(), renders.RanA ? "" : " (source not rendered)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorpusSave, ::testing::ValuesIn(AllCorpusFiles()),
+                         [](const ::testing::TestParamInfo<std::filesystem::path>& param) {
+                             std::string name = param.param.parent_path().filename().string() +
+                                                "_" + param.param.stem().string();
+                             for (char& c : name) {
+                                 const bool word = (c >= 'a' && c <= 'z') ||
+                                                   (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                                 c = word ? c : '_';
+                             }
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusSave);
+
+TEST(CorpusSaveFolder, Present) {
+    if (AllCorpusFiles().empty()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus not found";
+    }
+}
+
+} // namespace
+} // namespace pdfalt
