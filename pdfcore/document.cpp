@@ -391,7 +391,7 @@ TPDFIndObj* TPDFDocument::FindObject(std::int32_t number) const {
 
 std::size_t TPDFDocument::MaxDecodedBytes() const {
     // An object stream expands its objects some tenfold; far more is a decompression bomb.
-    return (std::size_t{16} << 20) + 64 * m_buffer.size();
+    return (std::size_t{1} << 20) + 64 * m_buffer.size();
 }
 
 void TPDFDocument::GetObjectText(TPDFIndObj& record, std::string& text) {

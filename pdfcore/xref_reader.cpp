@@ -77,7 +77,7 @@ std::string_view TPDFXRefReader::ReadWindow(std::int64_t count, std::int64_t off
 }
 
 std::size_t TPDFXRefReader::MaxDecodedBytes() const {
-    return (std::size_t{16} << 20) + 32 * m_source.size();
+    return (std::size_t{1} << 20) + 32 * m_source.size();
 }
 
 std::int64_t TPDFXRefReader::FindStartXRef() const {
