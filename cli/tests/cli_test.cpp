@@ -1,28 +1,14 @@
 // Runs the uzeredidiz-cli binary as a user would and checks its exit status and output.
 
-#include "testsupport/corpus.h"
+#include "app/job/libraries.h"
+#include "run_cli.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliResult {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-CliResult RunCli(const testsupport::TempDir& dir, const std::string& arguments) {
-    const auto out = dir / "stdout.txt";
-    const auto err = dir / "stderr.txt";
-    const std::string command = std::string("'") + UZ_CLI_PATH + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    CliResult result;
-    result.Status = testsupport::RunCommand(command);
-    result.Out = testsupport::ReadFileBytes(out);
-    result.Err = testsupport::ReadFileBytes(err);
-    return result;
-}
+using clitest::CliResult;
+using clitest::RunCli;
 
 struct CliCase {
     const char* name;
@@ -66,9 +52,6 @@ TEST(Cli, ArgumentErrorsHelpAndMissingSource) {
          "uzeredidiz-cli: OUTPUT must be a file when SOURCE is a file"},
         {"folder_onto_file", "@/folder @/in.pdf", 2,
          "uzeredidiz-cli: OUTPUT must be a folder when SOURCE is a folder"},
-        // Until a library is part of the build, a job that needs it is refused clearly.
-        {"library_not_available", "--algorithm ultra @/in.pdf @/o.pdf", 2,
-         "uzeredidiz-cli: cannot compress: the primary PDF library is not available yet"},
     };
     const std::string folder = dir.Path().string();
     for (const auto& c : cases) {
@@ -86,6 +69,22 @@ TEST(Cli, ArgumentErrorsHelpAndMissingSource) {
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "o.pdf"));
     }
+}
+
+// In a build without a library, a job that needs it is refused with a clear message.
+TEST(Cli, RefusesAJobWhoseLibraryIsMissing) {
+    const app::Libraries libraries = app::CreateLibraries();
+    if (libraries.Primary && libraries.Secondary) {
+        GTEST_SKIP() << "both libraries are part of this build";
+    }
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", "%PDF-1.4\n"));
+    const CliResult result =
+        RunCli(dir, "--algorithm ultra " + testsupport::ShellQuote((dir / "in.pdf").string()) +
+                        " " + testsupport::ShellQuote((dir / "o.pdf").string()));
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_NE(result.Err.find("library is not available yet"), std::string::npos) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "o.pdf"));
 }
 
 } // namespace

@@ -108,4 +108,40 @@ TEST(SecondaryAdapter, DirectPathOnRealFiles) {
     }
 }
 
+TEST(PrimaryAdapter, LoadsReportsAndCompresses) {
+    app::Libraries libraries = app::CreateLibraries();
+    if (!libraries.Primary) {
+        GTEST_SKIP() << "the primary library is not part of this build";
+    }
+    app::PrimaryLibrary& primary = *libraries.Primary;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", PlainTextPdf()));
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "text.pdf", "not a PDF at all"));
+
+    EXPECT_EQ(primary.LoadFromFile((dir / "text.pdf").string(), ""), 0);
+    EXPECT_EQ(primary.LastErrorCode(), 401);
+    EXPECT_EQ(primary.LoadFromFile((dir / "none.pdf").string(), ""), 0);
+    EXPECT_EQ(primary.LastErrorCode(), 401); // a file that cannot be opened leaves the code
+    ASSERT_EQ(primary.LoadFromFile((dir / "in.pdf").string(), ""), 1);
+    EXPECT_EQ(primary.LastErrorCode(), 0);
+    EXPECT_EQ(primary.EncryptionState(), 0);
+    primary.ReleaseDocument();
+    primary.ReleaseDocument(); // a second release does nothing
+
+    fakes::RecordingView view;
+    app::Pipelines pipelines(&primary, libraries.Secondary.get(), view);
+    pipelines.SetTempFolder(dir.Path());
+    EXPECT_TRUE(pipelines.RunExtreme((dir / "in.pdf").string(), (dir / "out.pdf").string()));
+    EXPECT_LT(platform::FileSize(dir / "out.pdf"), platform::FileSize(dir / "in.pdf"));
+    ExpectSameDocument(dir / "in.pdf", dir / "out.pdf");
+    if (libraries.Secondary) {
+        EXPECT_TRUE(
+            pipelines.RunUltraExtreme((dir / "in.pdf").string(), (dir / "ultra.pdf").string()));
+        ExpectSameDocument(dir / "in.pdf", dir / "ultra.pdf");
+    }
+    // Only the inputs and the two results are left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+              libraries.Secondary ? 4 : 3);
+}
+
 } // namespace

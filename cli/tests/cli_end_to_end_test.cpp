@@ -1,0 +1,176 @@
+// The CLI over the real libraries on the shared corpus: every run ends in "Completed.", no
+// result is larger than its source, and a changed result reads and renders like its source.
+
+#include "app/job/job_engine.h"
+#include "app/job/libraries.h"
+#include "platform/files.h"
+#include "platform/folder_scan.h"
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::CliResult;
+using clitest::RunCli;
+using testsupport::ShellQuote;
+
+bool LibrariesBuilt() {
+    const app::Libraries libraries = app::CreateLibraries();
+    return libraries.Primary && libraries.Secondary;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A result equal to its source needs no check; a changed one must pass qpdf at least as well
+// as its source and render every page alike.
+void ExpectFaithful(const fs::path& source, const fs::path& output) {
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_LE(platform::FileSize(output), platform::FileSize(source));
+    if (testsupport::ReadFileBytes(output) == testsupport::ReadFileBytes(source)) {
+        return;
+    }
+    if (testsupport::HaveProgram("qpdf")) {
+        EXPECT_TRUE(testsupport::QpdfNoWorse(testsupport::QpdfCheck(source),
+                                             testsupport::QpdfCheck(output)));
+    }
+    if (testsupport::HaveProgram("pdftoppm")) {
+        const auto comparison = testsupport::CompareRenders(source, output);
+        EXPECT_TRUE(comparison.Identical()) << comparison.Message;
+    }
+}
+
+// One file through one algorithm: exit 0, the report line, then "Completed.".
+void RunSingle(const testsupport::TempDir& dir, const fs::path& source,
+               const std::string& algorithm) {
+    SCOPED_TRACE(algorithm + " " + source.filename().string());
+    const fs::path output = dir / (algorithm + "-" + source.filename().string());
+    const CliResult result =
+        RunCli(dir, "--quiet --algorithm " + algorithm + " " + ShellQuote(source.string()) + " " +
+                        ShellQuote(output.string()));
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    const std::string report = app::FormatReportLine(
+        output.filename().string(), platform::FileSize(source), platform::FileSize(output));
+    EXPECT_EQ(result.Out, report + "\nCompleted.\n");
+    ExpectFaithful(source, output);
+}
+
+TEST(CliEndToEnd, ExtremeOnEveryRealFile) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    const auto files = testsupport::CorpusFiles("real");
+    if (files.empty()) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus/real is missing";
+    }
+    testsupport::TempDir dir;
+    for (const auto& file : files) {
+        RunSingle(dir, file, "extreme");
+    }
+}
+
+TEST(CliEndToEnd, UltraFlateAndRunLengthOnSmallRealFiles) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    const auto corpus = testsupport::CorpusDir();
+    if (!corpus) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+    }
+    testsupport::TempDir dir;
+    for (const char* name : {"quartz-image.pdf", "shared-mime-info-spec.pdf", "cairo-mixed.pdf"}) {
+        const fs::path file = *corpus / "real" / name;
+        if (!fs::exists(file)) {
+            continue;
+        }
+        for (const char* algorithm : {"ultra", "flate", "runlength"}) {
+            RunSingle(dir, file, algorithm);
+        }
+    }
+}
+
+// The peer files are damaged, encrypted or unusual: a folder job still reports every one,
+// copies encrypted ones unchanged, and never makes a file larger.
+TEST(CliEndToEnd, FolderJobOverDamagedAndEncryptedFiles) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    const auto corpus = testsupport::CorpusDir();
+    if (!corpus || !fs::is_directory(*corpus / "peer")) {
+        GTEST_SKIP() << "corpus folder ../shared/corpus/peer is missing";
+    }
+    testsupport::TempDir dir;
+    const fs::path source = *corpus / "peer";
+    const fs::path output = dir / "out";
+    const CliResult result =
+        RunCli(dir, "--quiet " + ShellQuote(source.string()) + " " + ShellQuote(output.string()));
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const auto entries = platform::ScanFolder(source);
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), entries.size() + 1);
+    EXPECT_EQ(lines.back(), "Completed.");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        SCOPED_TRACE(entry.FileName);
+        const fs::path out = output / entry.FileName;
+        EXPECT_EQ(lines[i], app::FormatReportLine(entry.FileName, platform::FileSize(entry.Path()),
+                                                  platform::FileSize(out)));
+        EXPECT_LE(platform::FileSize(out), platform::FileSize(entry.Path()));
+        if (entry.FileName.rfind("enc-", 0) == 0 || entry.FileName.rfind("V4", 0) == 0) {
+            EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::ReadFileBytes(entry.Path()));
+        }
+    }
+}
+
+// An existing output with --existing ask: the answer on the terminal decides.
+TEST(CliEndToEnd, AskBeforeOverwriting) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    const auto corpus = testsupport::CorpusDir();
+    const fs::path source = corpus ? *corpus / "peer" / "big-ostream.pdf" : fs::path();
+    if (!corpus || !fs::exists(source)) {
+        GTEST_SKIP() << "corpus file ../shared/corpus/peer/big-ostream.pdf is missing";
+    }
+    testsupport::TempDir dir;
+    const fs::path output = dir / "out.pdf";
+    const std::string arguments = ShellQuote(source.string()) + " " + ShellQuote(output.string());
+    struct AskCase {
+        const char* name;
+        std::string options;
+        std::string answer;
+        bool replaced;
+        bool asked;
+    };
+    const AskCase cases[] = {
+        {"answer_no", "--existing ask", "n\n", false, true},
+        {"no_answer_means_no", "--existing ask", "", false, true},
+        {"answer_yes", "--existing ask", "y\n", true, true},
+        {"suppressed", "--existing ask --suppress-popups", "", true, false},
+        {"skip", "--existing skip", "y\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(output, "old"));
+        const CliResult result = RunCli(dir, "--quiet " + c.options + " " + arguments, c.answer);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(testsupport::ReadFileBytes(output) != "old", c.replaced);
+        EXPECT_EQ(Lines(result.Out).size(), c.replaced ? 2u : 1u) << result.Out;
+        EXPECT_EQ(result.Err.find("Overwite Confirmation: Destination file \"" + output.string() +
+                                  "\" already exists. Do you want to overwrite it? [y/N] ") == 0,
+                  c.asked)
+            << result.Err;
+    }
+}
+
+} // namespace
