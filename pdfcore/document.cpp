@@ -100,9 +100,11 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
         m_buffer = std::move(bytes);
         result = ParseDocument(password);
         const std::size_t header = m_buffer.find("%PDF-");
-        if (result == kNotReadable && header != std::string::npos && header > 0) {
+        if (result != kLoaded && header != std::string::npos && header > 0) {
             // Leading garbage: offsets count from the header, so it goes. The first pass is
-            // thrown away entirely; its section offsets would cut objects at wrong places.
+            // thrown away entirely; its section offsets would cut objects at wrong places. An
+            // encrypted file is retried too: with shifted offsets the first pass may have cut
+            // the end off the encryption dictionary and so rejected a right password.
             m_buffer.erase(0, header);
             ResetKeepingBuffer();
             result = ParseDocument(password);
@@ -146,17 +148,18 @@ int TPDFDocument::ParseDocument(const std::u16string& password) {
         return kNotReadable;
     }
     ReadCrossReference();
-    if (m_trailer != nullptr && !m_scanned && !HasPageTreeRoot()) {
-        // Readable cross-reference data whose offsets lead nowhere (a file edited by hand or
-        // cut and glued): the objects are found by scanning instead.
-        RebuildFromScan();
-    }
     if (m_trailer == nullptr) {
         return kNotReadable;
     }
 
     int result = kNotReadable;
     TPDFObject* encrypt = m_trailer->GetValue("Encrypt");
+    if (As<TPDFIndRef>(encrypt) != nullptr && !m_scanned &&
+        As<TPDFDictionary>(m_trailer->GetValue("Encrypt", true)) == nullptr) {
+        // The encryption dictionary is not where the cross-reference data says: scan.
+        RebuildFromScan();
+        encrypt = m_trailer->GetValue("Encrypt");
+    }
     if (As<TPDFDictionary>(encrypt) != nullptr || As<TPDFIndRef>(encrypt) != nullptr) {
         m_encrypted = true;
         m_security.EncryptionStatus(*m_trailer);
@@ -168,6 +171,13 @@ int TPDFDocument::ParseDocument(const std::u16string& password) {
     if (result == kPasswordNeeded) {
         m_noPageTree = true;
         return result;
+    }
+    // Checked once the password is known, since object streams of an encrypted file can only
+    // be read after that.
+    if (!m_scanned && !HasPageTreeRoot()) {
+        // Readable cross-reference data whose offsets lead nowhere (a file edited by hand or
+        // cut and glued): the objects are found by scanning instead.
+        RebuildFromScan();
     }
     GetCatalog();
     TPDFDictionary* pages = GetPagesRoot();
@@ -308,8 +318,8 @@ void TPDFDocument::RecordSection(std::int64_t offset) {
 
 void TPDFDocument::BuildObjectIndex() {
     // Every object's text runs from its offset to the next recorded offset (another object or
-    // a cross-reference section). Entries sharing an offset come first, the lowest number
-    // first, so that the one with the lower number gets an empty text.
+    // a cross-reference section). At one offset, entries come before a section (so that a
+    // cross-reference stream's own entry gets no text) and lower numbers first.
     struct Line {
         std::int64_t Key;
         bool Section;
@@ -356,7 +366,14 @@ void TPDFDocument::BuildObjectIndex() {
         record->ObjectStreamNumber = entry.ObjectStreamNumber;
         record->IndexInStream = entry.IndexInStream;
         record->TextStart = entry.Offset;
-        const std::int64_t end = i + 1 < lines.size() ? lines[i + 1].Key : fileLength;
+        // Entries that share an offset all get the text up to the next offset: the header
+        // check then keeps the object whose number the text carries. (Giving all but one an
+        // empty text would lose the object whenever the wrong one came last.)
+        std::size_t next = i + 1;
+        while (next < lines.size() && lines[next].Key == lines[i].Key && !lines[next].Section) {
+            ++next;
+        }
+        const std::int64_t end = next < lines.size() ? lines[next].Key : fileLength;
         record->TextLength = std::max<std::int64_t>(end - entry.Offset, 0);
         m_objects.push_back(std::move(record));
     }
@@ -418,7 +435,8 @@ bool TPDFDocument::ObjectStreamText(TPDFIndObj& record, std::string& text) {
         return false;
     }
     auto* stream = As<TPDFStream>(GetObject(*container));
-    if (stream == nullptr || stream->Dictionary()->GetTypeName() != "ObjStm") {
+    if (stream == nullptr || stream->Dictionary()->GetTypeName() != "ObjStm" ||
+        (m_encrypted && !container->Decrypted)) {
         return false;
     }
     TPDFObjectStream* cache = stream->Linked();
@@ -466,7 +484,10 @@ bool TPDFDocument::ObjectStreamText(TPDFIndObj& record, std::string& text) {
 
 TPDFObject* TPDFDocument::GetObject(TPDFIndObj& record) {
     if (!record.Loaded) {
-        if (record.Loading || m_loadDepth >= kMaxLoadDepth) {
+        // Before the password has opened an encrypted file, an object stream cannot be
+        // decrypted; its objects stay unloaded until then.
+        const bool waitForKey = record.Compressed && m_encrypted && !m_security.KeyUsable();
+        if (record.Loading || m_loadDepth >= kMaxLoadDepth || waitForKey) {
             return m_store.NewNull();
         }
         TLoadDepthGuard depth(m_loadDepth);

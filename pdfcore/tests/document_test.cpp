@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -129,8 +130,7 @@ std::string FirstNumberedOne() {
 }
 
 std::string SharedOffset() {
-    // Objects 3 and 5 share one offset: 3 (lower) gets an empty text and loads as null; 5 gets
-    // the text of object 3, whose header does not match, so it loads as null too.
+    // Objects 3 and 5 share one offset, the offset of object 3.
     PdfBuilder builder = OnePage();
     builder.Object(5, "(five)");
     std::string file = builder.Raw("").Build();
@@ -209,17 +209,30 @@ TEST(TPDFDocument, DamagedFiles) {
     }
 }
 
-TEST(TPDFDocument, SharedOffsetGivesTheLowerNumberAnEmptyText) {
+TEST(TPDFDocument, SharedOffsetKeepsTheObjectWhoseHeaderMatches) {
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(SharedOffset(), u""), TPDFDocument::kLoaded);
+    EXPECT_FALSE(document.Rebuilt());
     TPDFIndObj* three = document.FindObject(3);
     TPDFIndObj* five = document.FindObject(5);
     ASSERT_NE(three, nullptr);
     ASSERT_NE(five, nullptr);
-    EXPECT_EQ(three->TextLength, 0);
-    EXPECT_GT(five->TextLength, 0);
-    EXPECT_EQ(document.GetObject(*three)->Kind, TPDFKind::Null);
+    EXPECT_EQ(three->TextStart, five->TextStart);
+    EXPECT_EQ(three->TextLength, five->TextLength);
+    // Both records see the text of object 3: it is object 3's, and 5 loads as null.
+    EXPECT_EQ(document.GetObject(*three)->Kind, TPDFKind::Dictionary);
     EXPECT_EQ(document.GetObject(*five)->Kind, TPDFKind::Null);
+    // The lower number comes first in the object list.
+    const auto& objects = document.Objects();
+    const auto position = [&](const TPDFIndObj* record) {
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (objects[i].get() == record) {
+                return i;
+            }
+        }
+        return objects.size();
+    };
+    EXPECT_LT(position(three), position(five));
 }
 
 TEST(TPDFDocument, IncrementalFreeDoesNotHideOlderEntry) {
@@ -486,6 +499,49 @@ TEST(TPDFDocument, PeerCorpusLoadsOrFailsCleanly) {
         }
     }
     EXPECT_GT(loaded, static_cast<int>(files.size()) / 2);
+}
+
+// Peer files that need care: passwords, shifted offsets, hybrid and shared-offset tables.
+TEST(TPDFDocument, PeerCorpusPasswordsAndRepairs) {
+    const auto dir = testsupport::CorpusDir();
+    if (!dir || !std::filesystem::exists(*dir / "peer")) {
+        GTEST_SKIP() << "../shared/corpus/peer is not present";
+    }
+    const struct {
+        const char* file;
+        std::u16string password;
+        int result;
+    } cases[] = {
+        {"enc-R2,V1,U=view,O=master.pdf", u"", TPDFDocument::kPasswordNeeded},
+        {"enc-R2,V1,U=view,O=master.pdf", u"view", TPDFDocument::kLoaded},
+        {"enc-R2,V1,U=view,O=master.pdf", u"master", TPDFDocument::kLoaded},
+        {"enc-R3,V2,O=master.pdf", u"", TPDFDocument::kLoaded},
+        {"enc-R3,V2,O=master.pdf", u"wrong", TPDFDocument::kPasswordNeeded},
+        // AES-256 with object streams: they are read once the password is known.
+        {"enc-XI-R6,V5,O=master.pdf", u"", TPDFDocument::kLoaded},
+        {"enc-XI-R6,V5,O=master.pdf", u"master", TPDFDocument::kLoaded},
+        {"enc-XI-R6,V5,U=view,O=master.pdf", u"view", TPDFDocument::kLoaded},
+        {"c-r5-in.pdf", u"owner3", TPDFDocument::kLoaded},
+        {"encrypted-40-bit-R3.pdf", u"623", TPDFDocument::kLoaded},
+        // Junk before the header of an encrypted file: the retry without it opens the file.
+        {"leading-junk.pdf", u"", TPDFDocument::kLoaded},
+        // A hybrid file where two entries share the catalog's offset.
+        {"hybrid-xref.pdf", u"", TPDFDocument::kLoaded},
+        {"bad1.pdf", u"", TPDFDocument::kNotReadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPDFDocument document;
+        ASSERT_EQ(
+            document.LoadFromBytes(testsupport::ReadFileBytes(*dir / "peer" / c.file), c.password),
+            c.result);
+        if (c.result == TPDFDocument::kLoaded) {
+            EXPECT_FALSE(document.Rebuilt());
+            EXPECT_GT(document.PageTree().PageCount(), 0);
+            ASSERT_FALSE(document.PageTree().ContentList().empty());
+            WalkEverything(document);
+        }
+    }
 }
 
 TEST(TPDFDocument, RealCorpusLoads) {
