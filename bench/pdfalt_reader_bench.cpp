@@ -4,9 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "object_store.h"
+#include "pdfalt/document.h"
 #include "records.h"
 #include "stream_reader.h"
 #include "testsupport/corpus.h"
@@ -104,6 +106,37 @@ BENCHMARK(BM_ReadGenerated)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"objects", "xref_stream"})
     ->Unit(benchmark::kMillisecond);
+
+// The whole load of the document component: structure, reference walk, page list.
+void BM_LoadDocument(benchmark::State& state) {
+    std::string bytes;
+    if (state.range(0) == 0) {
+        const auto dir = testsupport::CorpusDir();
+        bytes = dir ? testsupport::ReadFileBytes(*dir / "real" / "octave.pdf") : std::string();
+        if (bytes.empty()) {
+            state.SkipWithError("corpus file real/octave.pdf not found");
+            return;
+        }
+    } else {
+        bytes = Generated(static_cast<int>(state.range(0)), false);
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        auto document = std::make_unique<pdfalt::TkvPDFDocument>();
+        document->LoadFromBytes(bytes);
+        pages = document->PageCount();
+        benchmark::DoNotOptimize(pages);
+        // Freeing tens of thousands of small objects is the allocator's cost, not loading's;
+        // it is left out of the figure.
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["pages"] = pages;
+}
+// 0: octave.pdf; otherwise a generated file of that many objects.
+BENCHMARK(BM_LoadDocument)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,8 +12,6 @@ void CheckKey(std::int64_t key) {
     }
 }
 
-const std::vector<std::int32_t> kNoIndexes;
-
 } // namespace
 
 void TkvObjectList::Grow() {
@@ -25,6 +23,17 @@ void TkvObjectList::Grow() {
         m_capacity += m_capacity / 4;
     }
     m_items.reserve(static_cast<std::size_t>(m_capacity));
+    m_nextSame.reserve(static_cast<std::size_t>(m_capacity));
+}
+
+void TkvObjectList::IndexAppended(std::int32_t index) {
+    m_nextSame.push_back(-1);
+    const auto [found, added] =
+        m_index.try_emplace(m_items[static_cast<std::size_t>(index)].first, index, index);
+    if (!added) {
+        m_nextSame[static_cast<std::size_t>(found->second.second)] = index;
+        found->second.second = index;
+    }
 }
 
 std::int32_t TkvObjectList::Add(std::int64_t key, std::unique_ptr<TkvPDFObject> object) {
@@ -34,7 +43,7 @@ std::int32_t TkvObjectList::Add(std::int64_t key, std::unique_ptr<TkvPDFObject> 
     }
     const std::int32_t index = Count();
     m_items.emplace_back(key, std::move(object));
-    m_index[key].push_back(index);
+    IndexAppended(index);
     return index;
 }
 
@@ -47,7 +56,7 @@ void TkvObjectList::Insert(std::int32_t index, std::int64_t key,
     const std::int32_t at = index < 0 ? 0 : (index > Count() ? Count() : index);
     m_items.emplace(m_items.begin() + at, key, std::move(object));
     if (at == Count() - 1) {
-        m_index[key].push_back(at);
+        IndexAppended(at);
     } else {
         RebuildIndex(); // every later position moved; insertions are rare
     }
@@ -55,19 +64,19 @@ void TkvObjectList::Insert(std::int32_t index, std::int64_t key,
 
 void TkvObjectList::RebuildIndex() {
     m_index.clear();
+    m_nextSame.clear();
     for (std::int32_t i = 0; i < Count(); ++i) {
-        m_index[m_items[static_cast<std::size_t>(i)].first].push_back(i);
+        IndexAppended(i);
     }
 }
 
 std::int32_t TkvObjectList::IndexOfKey(std::int64_t key) const {
-    const auto& indexes = IndexesOfKey(key);
-    return indexes.empty() ? -1 : indexes.front();
+    const auto found = m_index.find(key);
+    return found == m_index.end() ? -1 : found->second.first;
 }
 
-const std::vector<std::int32_t>& TkvObjectList::IndexesOfKey(std::int64_t key) const {
-    const auto found = m_index.find(key);
-    return found == m_index.end() ? kNoIndexes : found->second;
+std::int32_t TkvObjectList::NextIndexOfKey(std::int32_t index) const {
+    return index >= 0 && index < Count() ? m_nextSame[static_cast<std::size_t>(index)] : -1;
 }
 
 TkvPDFObject* TkvObjectList::Item(std::int32_t index) const {
@@ -102,7 +111,8 @@ std::int32_t TkvPDFObjectStore::IndexOf(std::uint32_t owner, std::int32_t number
         return -1;
     }
     // Equal keys do not prove equal numbers (see ObjectKey), so each candidate is checked.
-    for (const std::int32_t index : m_list.IndexesOfKey(key)) {
+    for (std::int32_t index = m_list.IndexOfKey(key); index >= 0;
+         index = m_list.NextIndexOfKey(index)) {
         const auto* stored = static_cast<const TkvPDFIndirectObject*>(m_list.Item(index));
         if (stored->Owner == owner && stored->ObjectNumber == number &&
             stored->Generation == generation) {

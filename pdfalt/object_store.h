@@ -21,8 +21,9 @@ public:
     void Insert(std::int32_t index, std::int64_t key, std::unique_ptr<TkvPDFObject> object);
     // Index of the first pair with `key`, or -1.
     std::int32_t IndexOfKey(std::int64_t key) const;
-    // Every index holding `key`, ascending (empty when absent).
-    const std::vector<std::int32_t>& IndexesOfKey(std::int64_t key) const;
+    // The next index after `index` holding the same key, or -1; with IndexOfKey it walks
+    // every pair of one key in ascending order.
+    std::int32_t NextIndexOfKey(std::int32_t index) const;
     // A bad index raises EListError "List index out of bounds (%d)".
     TkvPDFObject* Item(std::int32_t index) const;
     std::int64_t KeyAt(std::int32_t index) const;
@@ -33,10 +34,13 @@ public:
 
 private:
     void Grow();
+    void IndexAppended(std::int32_t index);
     void RebuildIndex();
 
     std::vector<std::pair<std::int64_t, std::unique_ptr<TkvPDFObject>>> m_items;
-    std::unordered_map<std::int64_t, std::vector<std::int32_t>> m_index;
+    // Key -> first and last index holding it; m_nextSame chains the indexes of one key.
+    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> m_index;
+    std::vector<std::int32_t> m_nextSame;
     std::int32_t m_capacity = 0;
 };
 
