@@ -15,18 +15,24 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
 def timed(command):
-    """Runs a command under GNU time; returns (exit status, seconds, peak KiB)."""
+    """Runs a command under GNU time; returns (exit status, seconds, peak KiB).
+
+    The wall time is taken here (GNU time's %e has only 10 ms steps, too coarse for the small
+    corpus files); GNU time gives the peak resident size of the command."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".time") as report:
-        status = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + command,
+        start = time.perf_counter()
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        seconds = time.perf_counter() - start
         fields = report.read().split()
-    seconds, peak = (float(fields[-2]), int(fields[-1])) if len(fields) >= 2 else (0.0, 0)
+    peak = int(fields[-1]) if fields and fields[-1].isdigit() else 0
     return status, seconds, peak
 
 
@@ -60,7 +66,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="uz-corpus-")
     try:
-        print("%-28s %10s " % ("file", "source") + " ".join("%24s" % n for n in names))
+        print("%-28s %10s " % ("file", "source") + " ".join("%25s" % n for n in names))
         for path in files:
             size = os.path.getsize(path)
             cells = []
@@ -70,11 +76,13 @@ def main():
                     os.remove(out)
                 status, seconds, peak = timed(make(path, out))
                 out_size = os.path.getsize(out) if os.path.exists(out) else -1
-                if name.startswith("qpdf") and (status not in (0, 3) or out_size < 0):
-                    out_size = size  # qpdf failed: count the source, as a never-larger tool would
-                results[name].append((path, size, out_size, seconds, peak, status))
-                cells.append("%10d %6.2fs %5dM" % (out_size, seconds, peak // 1024))
-            print("%-28s %10d " % (os.path.basename(path)[:28], size) + " ".join("%24s" % c for c in cells))
+                # qpdf exits 3 on warnings with a usable output; our CLI exits 0 when done.
+                failed = status not in ((0, 3) if name.startswith("qpdf") else (0,)) or out_size < 0
+                if failed:
+                    out_size = size  # counted as the source, marked FAIL in the table
+                results[name].append((path, size, out_size, seconds, peak, status, failed))
+                cells.append("%10d%s %6.2fs %5dM" % (out_size, "!" if failed else " ", seconds, peak // 1024))
+            print("%-28s %10d " % (os.path.basename(path)[:28], size) + " ".join("%25s" % c for c in cells))
             sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -94,6 +102,38 @@ def main():
                   total_time / max(sum(b[3] for b in results[base]), 1e-9), worst_mem))
     never_larger = sum(min(r[1], r[2]) for r in results[base])
     print("qpdf made never-larger: total %d" % never_larger)
+    for name in names:
+        failures = [os.path.basename(r[0]) + " (exit %d)" % r[5] for r in results[name] if r[6]]
+        if failures:
+            print("%s FAILED (size counted as the source, marked !): %s" % (name, ", ".join(failures)))
+
+    print()
+    for name, time_factor, memory_factor in (("extreme", 1.0, 4.0), ("ultra", 4.0, 6.0)):
+        if name not in results:
+            continue
+        report_goals(name, results[name], results[base], never_larger, time_factor, memory_factor)
+
+
+def report_goals(name, rows, base_rows, never_larger, time_factor, memory_factor):
+    """Prints the speed, memory and (for ultra) size goals of one algorithm as met or not."""
+    def verdict(ok):
+        return "met" if ok else "NOT met"
+
+    total_time = sum(r[3] for r in rows)
+    base_time = sum(b[3] for b in base_rows)
+    slow = [os.path.basename(r[0]) for r, b in zip(rows, base_rows) if r[3] > time_factor * b[3]]
+    print("%s time <= %gx qpdf: total %.2fs vs %.2fs -> %s; files over it: %s" % (
+        name, time_factor, total_time, time_factor * base_time,
+        verdict(total_time <= time_factor * base_time), ", ".join(slow) or "none"))
+    heavy = ["%s (%dM > %dM)" % (os.path.basename(r[0]), r[4] // 1024,
+                                 (memory_factor * r[1] + 64 * 1048576) // 1048576)
+             for r in rows if r[4] * 1024 > memory_factor * r[1] + 64 * 1048576]
+    print("%s peak memory <= %gx source + 64MB: %s; files over it: %s" % (
+        name, memory_factor, verdict(not heavy), ", ".join(heavy) or "none"))
+    if name == "ultra":
+        total_out = sum(r[2] for r in rows)
+        print("ultra total output %d <= never-larger qpdf total %d -> %s" % (
+            total_out, never_larger, verdict(total_out <= never_larger)))
 
 
 if __name__ == "__main__":
