@@ -1,0 +1,137 @@
+// Real files through the facade as the job uses it: load, compress content, set both options,
+// save. The result must pass qpdf's check whenever the source does and render every page
+// exactly like the source.
+
+#include "pdfcore/veltran_library.h"
+
+#include "platform/text.h"
+#include "testsupport/corpus.h"
+#include "testsupport/render_check.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+namespace {
+
+std::vector<std::filesystem::path> AllCorpusFiles() {
+    std::vector<std::filesystem::path> files = testsupport::CorpusFiles("peer");
+    for (const auto& file : testsupport::CorpusFiles("real")) {
+        files.push_back(file);
+    }
+    return files;
+}
+
+std::string TestName(const std::filesystem::path& file) {
+    std::string name = file.parent_path().filename().string() + "_" + file.stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+bool HaveOracles() {
+    return testsupport::HaveProgram("qpdf") && testsupport::HaveProgram("pdftoppm");
+}
+
+// Loads `source` through the facade and checks its save; false when it does not load.
+bool CheckRoundTrip(const std::filesystem::path& source, const std::string& password) {
+    TVeltranPDFLibrary0912 library;
+    const std::u16string widePassword = platform::Utf8ToUtf16(password);
+    if (library.LoadFromFile(platform::Utf8ToUtf16(source.string()), widePassword) != 1) {
+        return false;
+    }
+    testsupport::TempDir temp;
+    const auto output = temp / "saved.pdf";
+    EXPECT_EQ(library.CompressContent(), 1);
+    EXPECT_EQ(library.SetOptionA(1), 1);
+    EXPECT_EQ(library.SetOptionB(1), 1);
+    EXPECT_EQ(library.SaveToFile(platform::Utf8ToUtf16(output.string())), 1);
+
+    const auto sourceCheck = testsupport::QpdfCheck(source, password);
+    const auto outputCheck = testsupport::QpdfCheck(output, password);
+    EXPECT_TRUE(testsupport::QpdfNoWorse(sourceCheck, outputCheck))
+        << "source " << sourceCheck.ExitCode << ", output " << outputCheck.ExitCode << "\n"
+        << outputCheck.Output.substr(0, 2000);
+
+    const auto renders = testsupport::CompareRenders(source, output, password, password);
+    // A source that pdftoppm cannot draw sets no demand on the pixels.
+    if (renders.RanA) {
+        EXPECT_TRUE(renders.Identical())
+            << renders.Message
+            << " differing pages: " << ::testing::PrintToString(renders.DifferingPages);
+    }
+    return true;
+}
+
+class CorpusRoundTrip : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(CorpusRoundTrip, SavedFileIsValidAndRendersAlike) {
+    if (!HaveOracles()) {
+        GTEST_SKIP() << "qpdf and pdftoppm are needed";
+    }
+    if (!CheckRoundTrip(GetParam(), "")) {
+        GTEST_SKIP() << GetParam().filename() << " does not load; the job copies such files "
+                     << "unchanged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(AllCorpusFiles()),
+                         [](const auto& test) { return TestName(test.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+
+TEST(CorpusRoundTripPresence, CorpusIsThere) {
+    if (!testsupport::CorpusDir()) {
+        GTEST_SKIP() << "the corpus folder " << UZ_CORPUS_DIR << " is missing";
+    }
+    EXPECT_FALSE(AllCorpusFiles().empty());
+}
+
+// Encrypted files opened with the password that their README gives: the save is encrypted
+// with the same key and opens in qpdf and pdftoppm with the same password.
+TEST(CorpusRoundTripWithPassword, SavedFileOpensWithTheSamePassword) {
+    const auto dir = testsupport::CorpusDir();
+    if (!dir) {
+        GTEST_SKIP() << "the corpus folder " << UZ_CORPUS_DIR << " is missing";
+    }
+    if (!HaveOracles()) {
+        GTEST_SKIP() << "qpdf and pdftoppm are needed";
+    }
+    struct Case {
+        const char* file;
+        const char* password;
+        bool mustLoad;
+    };
+    // The two linearized revision 6 files do not load yet (answer "not readable" even with
+    // their passwords); until they do, a failed load is only reported, and once they load
+    // their saves are checked like the others.
+    const Case cases[] = {
+        {"enc-R2,V1,U=view,O=master.pdf", "view", true},
+        {"enc-R2,V1,U=view,O=master.pdf", "master", true},
+        {"enc-R3,V2,O=master.pdf", "master", true},
+        {"enc-R3,V2,U=view,O=view.pdf", "view", true},
+        {"encrypted-40-bit-R3.pdf", "623", true},
+        {"short-O-U.pdf", "19723102477", true},
+        {"c-r5-in.pdf", "user3", true},
+        {"c-r5-in.pdf", "owner3", true},
+        {"enc-XI-R6,V5,U=view,O=master.pdf", "view", false},
+        {"enc-XI-R6,V5,O=master.pdf", "master", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.password);
+        const bool loaded = CheckRoundTrip(*dir / "peer" / c.file, c.password);
+        if (c.mustLoad) {
+            EXPECT_TRUE(loaded);
+        } else if (!loaded) {
+            std::cout << "[   NOTE   ] " << c.file << " does not load with " << c.password << "\n";
+        }
+    }
+}
+
+} // namespace
+} // namespace pdfcore
