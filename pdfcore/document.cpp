@@ -350,32 +350,38 @@ void TPDFDocument::BuildObjectIndex() {
     m_objects.clear();
     m_objects.reserve(m_entries.size());
     const auto fileLength = static_cast<std::int64_t>(m_buffer.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Entries that share an offset all get the text up to the next offset: the header check
+    // then keeps the object whose number the text carries. (Giving all but one an empty text
+    // would lose the object whenever the wrong one came last.) Runs of one offset are handled
+    // together, so that thousands of compressed entries (all at offset 0) stay linear.
+    std::size_t i = 0;
+    while (i < lines.size()) {
         if (lines[i].Section) {
+            ++i;
             continue;
         }
-        const TPDFXRefEntry& entry = m_entries[lines[i].Entry];
-        if (entry.Generation < 0) {
-            continue;
+        std::size_t runEnd = i;
+        while (runEnd < lines.size() && lines[runEnd].Key == lines[i].Key &&
+               !lines[runEnd].Section) {
+            ++runEnd;
         }
-        auto record = std::make_unique<TPDFIndObj>();
-        record->Document = this;
-        record->ObjectNumber = entry.ObjectNumber;
-        record->Generation = entry.Generation;
-        record->Compressed = entry.Compressed != 0;
-        record->ObjectStreamNumber = entry.ObjectStreamNumber;
-        record->IndexInStream = entry.IndexInStream;
-        record->TextStart = entry.Offset;
-        // Entries that share an offset all get the text up to the next offset: the header
-        // check then keeps the object whose number the text carries. (Giving all but one an
-        // empty text would lose the object whenever the wrong one came last.)
-        std::size_t next = i + 1;
-        while (next < lines.size() && lines[next].Key == lines[i].Key && !lines[next].Section) {
-            ++next;
+        const std::int64_t end = runEnd < lines.size() ? lines[runEnd].Key : fileLength;
+        for (; i < runEnd; ++i) {
+            const TPDFXRefEntry& entry = m_entries[lines[i].Entry];
+            if (entry.Generation < 0) {
+                continue;
+            }
+            auto record = std::make_unique<TPDFIndObj>();
+            record->Document = this;
+            record->ObjectNumber = entry.ObjectNumber;
+            record->Generation = entry.Generation;
+            record->Compressed = entry.Compressed != 0;
+            record->ObjectStreamNumber = entry.ObjectStreamNumber;
+            record->IndexInStream = entry.IndexInStream;
+            record->TextStart = entry.Offset;
+            record->TextLength = std::max<std::int64_t>(end - entry.Offset, 0);
+            m_objects.push_back(std::move(record));
         }
-        const std::int64_t end = next < lines.size() ? lines[next].Key : fileLength;
-        record->TextLength = std::max<std::int64_t>(end - entry.Offset, 0);
-        m_objects.push_back(std::move(record));
     }
     SortNumberIndex();
 }
