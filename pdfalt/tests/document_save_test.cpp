@@ -303,6 +303,50 @@ TEST_F(SaveFixture, NeedAppearancesModes) {
     EXPECT_EQ(pdf.find("/AcroForm"), std::string::npos);
 }
 
+TEST_F(SaveFixture, OutlinesAreRebuiltAroundUnusedPages) {
+    // Items: "Two" (a closed item with two children, one pointing at a page that is not in
+    // the page tree), "Orphan" (on that page, dropped with its child), "Three" (a named
+    // destination).
+    Load(SourcePdf("/Outlines 30 0 R /PageMode /UseOutlines /Dests << /third [11 0 R /Fit] >>",
+                   {{30, "<< /Type /Outlines /First 31 0 R /Last 33 0 R /Count 3 >>"},
+                    {31, "<< /Title (Two) /Parent 30 0 R /Next 32 0 R /First 34 0 R /Last 35 0 R "
+                         "/Count -2 /Dest [5 0 R /Fit] /C [0 0 1] >>"},
+                    {32, "<< /Title (Orphan) /Parent 30 0 R /Prev 31 0 R /Next 33 0 R "
+                         "/First 36 0 R /Last 36 0 R /Count 1 /Dest [40 0 R /Fit] >>"},
+                    {33, "<< /Title (Three) /Parent 30 0 R /Prev 32 0 R /Dest /third >>"},
+                    {34, "<< /Title (Two.a) /Parent 31 0 R /Next 35 0 R /Dest [4 0 R /Fit] >>"},
+                    {35, "<< /Title (Two.b) /Parent 31 0 R /Prev 34 0 R /Dest [40 0 R /Fit] >>"},
+                    {36, "<< /Title (Orphan.a) /Parent 32 0 R /Dest [4 0 R /Fit] >>"},
+                    {40, "<< /Type /Page /MediaBox [0 0 10 10] >>"}}));
+    std::vector<std::string> warnings;
+    document.OnWarning = [&](TkvCustomPDFDocument&, const std::string& text) {
+        warnings.push_back(text);
+    };
+    const std::string pdf = Save("outlines.pdf");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_NE(ObjectBody(pdf, 1).find("/PageMode /UseOutlines\r\n"), std::string::npos);
+
+    Reloaded saved(PathOf("outlines.pdf"));
+    const auto& items = saved.document.State().Outlines;
+    const auto title = [](const TkvPDFOutline& item) {
+        return As<TkvPDFStringObject>(item.Dict->Find("/Title"))->Content();
+    };
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(title(*items[0]), "Two");
+    EXPECT_TRUE(items[0]->IsClosed);
+    ASSERT_EQ(items[0]->Children.size(), 1U);
+    EXPECT_EQ(title(*items[0]->Children[0]), "Two.a");
+    EXPECT_EQ(title(*items[1]), "Three");
+    // The named destination was made explicit on loading and points at the third page.
+    const auto* dest = As<TkvPDFArrayObject>(items[1]->Dict->Find("/Dest"));
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(saved.Resolve(dest->Item(0)), saved.document.State().Pages[2]->Value.get());
+    if (testsupport::HaveProgram("qpdf")) {
+        const auto check = testsupport::QpdfCheck(PathOf("outlines.pdf"));
+        EXPECT_EQ(check.ExitCode, 0) << check.Output;
+    }
+}
+
 TEST_F(SaveFixture, ObjectStreamsComeOutAsPlainObjects) {
     if (!testsupport::HaveProgram("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
