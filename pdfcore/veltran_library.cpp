@@ -78,29 +78,32 @@ template <class F> int TVeltranPDFLibrary0912::Guarded(F&& operation, int onErro
 
 TVeltranPDFLibrary0912::TVeltranPDFLibrary0912() {
     LastError = kErrorNone;
-    // Without its initial document the facade has nothing to select; a failure to make it
-    // (out of memory) is the one error creation lets through.
-    m_documents.push_back(NewInitialDocument());
+    m_documents.push_back(std::make_unique<TOpenDocument>());
     m_initial = m_documents.back().get();
     m_selected = m_initial;
     HandleOf(m_initial);
+    // Should the page not be made (out of memory), the facade still works on an empty
+    // document.
+    Guarded(
+        [&] {
+            FillInitialDocument(*m_initial);
+            return 1;
+        },
+        0);
     SelectPage(1);
 }
 
 TVeltranPDFLibrary0912::~TVeltranPDFLibrary0912() = default;
 
-std::unique_ptr<TVeltranPDFLibrary0912::TOpenDocument>
-TVeltranPDFLibrary0912::NewInitialDocument() {
-    auto open = std::make_unique<TOpenDocument>();
+void TVeltranPDFLibrary0912::FillInitialDocument(TOpenDocument& open) {
     const std::string now = PDFDateNow();
-    open->Document.LoadFromBytes(InitialDocumentBytes(now), u"");
+    open.Document.LoadFromBytes(InitialDocumentBytes(now), u"");
     const std::u16string banner = platform::Utf8ToUtf16(kBanner);
     const std::u16string date = platform::Utf8ToUtf16(now);
-    SetInformation(open->Document, open->Write.XMP, "Producer", banner);
-    SetInformation(open->Document, open->Write.XMP, "Creator", banner);
-    SetInformation(open->Document, open->Write.XMP, "CreationDate", date);
-    SetInformation(open->Document, open->Write.XMP, "ModDate", date);
-    return open;
+    SetInformation(open.Document, open.Write.XMP, "Producer", banner);
+    SetInformation(open.Document, open.Write.XMP, "Creator", banner);
+    SetInformation(open.Document, open.Write.XMP, "CreationDate", date);
+    SetInformation(open.Document, open.Write.XMP, "ModDate", date);
 }
 
 int TVeltranPDFLibrary0912::HandleOf(TOpenDocument* document) {

@@ -215,6 +215,11 @@ TEST(TVeltranPDFLibraryXMP, LoadVariants) {
     };
     const Case cases[] = {
         {"empty_gives_new_packet", "", false, "dc:format", {"application/pdf"}},
+        {"declaration_dropped",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kSourcePacket,
+         false,
+         "dc:title/rdf:Alt/rdf:li",
+         {"T"}},
         {"no_xmpmeta_gives_new_packet",
          "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><a/><?xpacket end=\"w\"?>",
          false,
@@ -246,6 +251,9 @@ TEST(TVeltranPDFLibraryXMP, LoadVariants) {
         const std::string packet = xmp.PacketText();
         EXPECT_EQ(packet.empty(), c.keeps);
         EXPECT_EQ(Select(packet, Path(c.path).c_str()), c.texts);
+        if (!c.keeps) {
+            EXPECT_TRUE(packet.starts_with("<?xpacket begin=")) << packet.substr(0, 60);
+        }
     }
 }
 

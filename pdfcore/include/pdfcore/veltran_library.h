@@ -89,7 +89,7 @@ private:
 
     // Runs `operation`; any exception it raises gives `onError`. The facade's one catch-all.
     template <class F> int Guarded(F&& operation, int onError) noexcept;
-    std::unique_ptr<TOpenDocument> NewInitialDocument();
+    static void FillInitialDocument(TOpenDocument& open);
     int HandleOf(TOpenDocument* document);
     TOpenDocument* DocumentOf(int handle) const;
     int StoreOption(bool second, int value);
