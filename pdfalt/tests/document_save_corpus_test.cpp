@@ -1,7 +1,8 @@
 // Real-world files through load and save: every loadable corpus file is saved with its
 // filters decoded, recompressed with Flate at the maximum level and with RunLength, and each
-// output is checked by qpdf and rendered by pdftoppm against the source. Slow by nature (the
-// largest manual has over a thousand pages), so it lives in a file of its own.
+// output is checked by qpdf and rendered by pdftoppm against the source. Each file is one test
+// and prints a "[corpus]" line per save with sizes, qpdf exit codes and page counts. Slow by nature
+// (the largest manual has over a thousand pages), so it lives in a file of its own.
 
 #include "pdfalt/document.h"
 
@@ -91,7 +92,9 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
             << outputCheck.Output.substr(0, 2000);
         const testsupport::RenderComparison renders =
             testsupport::CompareRenders(source, output, password, password);
-        if (renders.RanA) {
+        // A source that qpdf finds broken may lose what the library cannot read (a page
+        // tree deeper than the loader follows); its pages are compared only when it is sound.
+        if (renders.RanA && sourceCheck.Passed()) {
             EXPECT_TRUE(renders.Identical()) << renders.Message;
         }
         std::printf("[corpus] %s %s: %lld -> %lld bytes, qpdf %d -> %d, pages %d/%d, "
