@@ -45,6 +45,7 @@ const std::string& Compressed() {
 }
 
 void BM_InflateFilter(benchmark::State& state) {
+    Compressed(); // build the shared input before the timed loop
     for (auto _ : state) {
         benchmark::DoNotOptimize(pdfcore::InflateBytes(Compressed()));
     }
