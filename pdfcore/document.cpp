@@ -413,8 +413,12 @@ TPDFIndObj* TPDFDocument::FindObject(std::int32_t number) const {
 }
 
 std::size_t TPDFDocument::MaxDecodedBytes() const {
-    // An object stream expands its objects some tenfold; far more is a decompression bomb.
-    return (std::size_t{1} << 20) + 64 * m_buffer.size();
+    // Flate expands at most about 1032:1, so no honest object stream of this file decodes
+    // to more; runs of "null" in real files come close to that ratio. The general
+    // per-stream limit still caps large files.
+    constexpr std::size_t kFlateMaxRatio = 1032;
+    return std::min<std::size_t>(kDefaultMaxDecodedBytes,
+                                 (std::size_t{64} << 20) + kFlateMaxRatio * m_buffer.size());
 }
 
 void TPDFDocument::GetObjectText(TPDFIndObj& record, std::string& text) {

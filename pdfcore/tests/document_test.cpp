@@ -3,6 +3,7 @@
 #include "tests/xref_options.h"
 #include "testsupport/corpus.h"
 #include "testsupport/pdf_builder.h"
+#include "write/filter_flate.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,43 @@ TEST(TPDFDocument, ObjectStreamsThatHoldEachOtherEnd) {
         EXPECT_EQ(document.GetObject(*record)->Kind, TPDFKind::Null);
     }
     WalkEverything(document);
+}
+
+TEST(TPDFDocument, HighlyCompressedObjectStreamKeepsItsLastObject) {
+    // Runs of "null" deflate near zlib's ratio limit; a file of a few kilobytes can hold an
+    // object stream that decodes to megabytes, and its last object must still be found.
+    PdfBuilder builder = OnePage();
+    const std::string body = builder.Raw("").Build().substr(0, builder.OffsetOf(4));
+    std::string nulls = "[";
+    for (int i = 0; i < 400000; ++i) {
+        nulls += " null";
+    }
+    nulls += " ]\n";
+    const std::string objects = nulls + "<< /Kept true >>\n";
+    const std::string header = "4 0 6 " + std::to_string(nulls.size()) + "\n";
+    const std::string data =
+        *DeflateBytes(header + objects, TPDFCompressionLevel::Maximum);
+    std::string file = body + "5 0 obj\n<< /Type /ObjStm /N 2 /First " +
+                       std::to_string(header.size()) + " /Filter /FlateDecode /Length " +
+                       std::to_string(data.size()) + " >>\nstream\n" + data +
+                       "\nendstream\nendobj\n";
+    const int streamOffset = static_cast<int>(body.size());
+    ASSERT_LT(file.size() * 64 + (std::size_t{1} << 20), objects.size()); // the old bound
+    file = XrefStreamFile(file, 7,
+                          {{0, 0, 255},
+                           {1, static_cast<int>(builder.OffsetOf(1)), 0},
+                           {1, static_cast<int>(builder.OffsetOf(2)), 0},
+                           {1, static_cast<int>(builder.OffsetOf(3)), 0},
+                           {2, 5, 0},
+                           {1, streamOffset, 0},
+                           {2, 5, 1}});
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+    TPDFIndObj* kept = document.FindObject(6);
+    ASSERT_NE(kept, nullptr);
+    auto* dictionary = As<TPDFDictionary>(document.GetObject(*kept));
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_NE(dictionary->GetValue("Kept"), nullptr);
 }
 
 TEST(TPDFDocument, PageTreeLoopsEnd) {
