@@ -49,6 +49,9 @@ public:
     // Writes the document; formFlagMode 2 leaves the form's need-appearances entry alone. An
     // error may leave a partial file.
     virtual void SaveToFile(const std::string& path, int formFlagMode) = 0;
+    // Frees the loaded document early, so that the next library's work does not hold both
+    // documents in memory at once. The next LoadFromFile would unload it anyway.
+    virtual void Unload() {}
 };
 
 // The two libraries a job runs with. Either may be null when it is not built into the program.

@@ -29,6 +29,7 @@ public:
     void SaveToFile(const std::string& path, int formFlagMode) override {
         m_document.SaveToFile(path, formFlagMode);
     }
+    void Unload() override { m_document.Unload(); }
 
 private:
     pdfalt::TkvPDFDocument m_document;

@@ -229,6 +229,9 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
                                             [&] { return m_secondary->SaveToFile(pdfa, 2), true; });
     PositionBetween(67, 72);
     Yield();
+    if (m_secondary != nullptr) {
+        Attempt([&] { return m_secondary->Unload(), true; });
+    }
 
     bool pdfbWritten = false;
     if (pdfdWritten) {
