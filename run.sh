@@ -7,17 +7,14 @@ source scripts/setup.sh
 uz_install_packages
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DUZ_SANITIZE=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+# Only the two programs; ./test.sh builds the tests.
+cmake --build build -j"$(nproc)" --target uzeredidiz uzeredidiz-cli
 
 if [ $# -gt 0 ]; then
     exec build/bin/uzeredidiz-cli "$@"
 fi
-if [ -x build/bin/uzeredidiz ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; }; then
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
     exec build/bin/uzeredidiz
 fi
-if [ -x build/bin/uzeredidiz-cli ]; then
-    echo "No display found; the command-line front end is available:" >&2
-    exec build/bin/uzeredidiz-cli --help
-fi
-echo "The program's front ends are not built yet." >&2
-exit 1
+echo "No display found; the command-line front end is available:" >&2
+exec build/bin/uzeredidiz-cli --help
