@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -105,31 +104,24 @@ TEST(CorpusRoundTripWithPassword, SavedFileOpensWithTheSamePassword) {
     struct Case {
         const char* file;
         const char* password;
-        bool mustLoad;
     };
-    // The two linearized revision 6 files do not load yet (answer "not readable" even with
-    // their passwords); until they do, a failed load is only reported, and once they load
-    // their saves are checked like the others.
+    // The revision 6 files are linearized with their page tree inside encrypted object
+    // streams, which can only be read once the password has opened the file.
     const Case cases[] = {
-        {"enc-R2,V1,U=view,O=master.pdf", "view", true},
-        {"enc-R2,V1,U=view,O=master.pdf", "master", true},
-        {"enc-R3,V2,O=master.pdf", "master", true},
-        {"enc-R3,V2,U=view,O=view.pdf", "view", true},
-        {"encrypted-40-bit-R3.pdf", "623", true},
-        {"short-O-U.pdf", "19723102477", true},
-        {"c-r5-in.pdf", "user3", true},
-        {"c-r5-in.pdf", "owner3", true},
-        {"enc-XI-R6,V5,U=view,O=master.pdf", "view", false},
-        {"enc-XI-R6,V5,O=master.pdf", "master", false},
+        {"enc-R2,V1,U=view,O=master.pdf", "view"},
+        {"enc-R2,V1,U=view,O=master.pdf", "master"},
+        {"enc-R3,V2,O=master.pdf", "master"},
+        {"enc-R3,V2,U=view,O=view.pdf", "view"},
+        {"encrypted-40-bit-R3.pdf", "623"},
+        {"short-O-U.pdf", "19723102477"},
+        {"c-r5-in.pdf", "user3"},
+        {"c-r5-in.pdf", "owner3"},
+        {"enc-XI-R6,V5,U=view,O=master.pdf", "view"},
+        {"enc-XI-R6,V5,O=master.pdf", "master"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " / " + c.password);
-        const bool loaded = CheckRoundTrip(*dir / "peer" / c.file, c.password);
-        if (c.mustLoad) {
-            EXPECT_TRUE(loaded);
-        } else if (!loaded) {
-            std::cout << "[   NOTE   ] " << c.file << " does not load with " << c.password << "\n";
-        }
+        EXPECT_TRUE(CheckRoundTrip(*dir / "peer" / c.file, c.password));
     }
 }
 
