@@ -145,4 +145,29 @@ std::int64_t PdfBuilder::OffsetOf(int number) const {
     return it->second;
 }
 
+std::string GeneratedDocument(int objects, bool xrefStream) {
+    const int pages = objects / 4;
+    PdfBuilder builder;
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        kids += std::to_string(3 + 2 * p) + " 0 R ";
+    }
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int p = 0; p < pages; ++p) {
+        const int page = 3 + 2 * p;
+        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(page + 1) + " 0 R >>");
+        builder.Stream(page + 1, "",
+                       "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p) + ") Tj ET");
+    }
+    for (int n = 3 + 2 * pages; n <= objects; ++n) {
+        builder.Object(n, "<< /Kind /Filler /Index " + std::to_string(n) + " /Data [1 2 3.5] >>");
+    }
+    builder.Trailer("/Root 1 0 R");
+    XrefOptions options;
+    options.stream = xrefStream;
+    return builder.Build(options);
+}
+
 } // namespace testsupport

@@ -58,6 +58,10 @@ private:
     std::int64_t m_lastXref = -1;
 };
 
+// A catalog, a flat page tree and `objects` objects in all: pages with a content stream each,
+// plus small dictionaries; for benchmarks of loading and reading at growing sizes.
+std::string GeneratedDocument(int objects, bool xrefStream);
+
 // A classic cross-reference entry "oooooooooo ggggg n" plus its end bytes.
 std::string XrefEntry(std::int64_t offset, int generation, char type, const std::string& end = "\r\n");
 
