@@ -38,8 +38,8 @@ PdfBuilder& PdfBuilder::Object(int number, const std::string& body, int generati
     m_sectionObjects[number] = {offset, generation};
     m_allOffsets[number] = offset;
     m_highest = std::max(m_highest, number);
-    m_text += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body +
-              "\nendobj\n";
+    m_text +=
+        std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n";
     return *this;
 }
 
@@ -49,8 +49,8 @@ PdfBuilder& PdfBuilder::Stream(int number, const std::string& dictionaryEntries,
     if (options.indirectLengthObject > 0) {
         length = " /Length " + std::to_string(options.indirectLengthObject) + " 0 R";
     } else if (!options.omitLength) {
-        length = " /Length " +
-                 std::to_string(static_cast<long long>(data.size()) + options.lengthDelta);
+        length =
+            " /Length " + std::to_string(static_cast<long long>(data.size()) + options.lengthDelta);
     }
     Object(number, "<< " + dictionaryEntries + length + " >>\nstream" + options.afterKeyword +
                        data + options.beforeEnd + "endstream");
@@ -76,7 +76,8 @@ PdfBuilder& PdfBuilder::EndSection(const XrefOptions& options) {
     }
 
     if (options.stream) {
-        const int self = options.streamObjectNumber > 0 ? options.streamObjectNumber : m_highest + 1;
+        const int self =
+            options.streamObjectNumber > 0 ? options.streamObjectNumber : m_highest + 1;
         m_highest = std::max(m_highest, self);
         const int size = m_highest + 1;
         m_sectionObjects[self] = {xrefOffset, 0};

@@ -63,6 +63,7 @@ private:
 std::string GeneratedDocument(int objects, bool xrefStream);
 
 // A classic cross-reference entry "oooooooooo ggggg n" plus its end bytes.
-std::string XrefEntry(std::int64_t offset, int generation, char type, const std::string& end = "\r\n");
+std::string XrefEntry(std::int64_t offset, int generation, char type,
+                      const std::string& end = "\r\n");
 
 } // namespace testsupport
