@@ -56,8 +56,7 @@ TPDFDocument::TPDFDocument() {
 TPDFDocument::~TPDFDocument() = default;
 
 void TPDFDocument::Reset() {
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    m_buffer = std::make_shared<const std::string>();
     ResetKeepingBuffer();
     m_scanned = false;
 }
@@ -85,7 +84,20 @@ void TPDFDocument::ResetKeepingBuffer() {
 int TPDFDocument::LoadFromStream(std::istream& stream, const std::u16string& password) {
     std::string bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        // A seekable stream is read in one piece at its known size; growing the string byte
+        // by byte would briefly hold the file twice.
+        const std::istream::pos_type start = stream.tellg();
+        if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+            const std::streamoff size = stream.tellg() - start;
+            stream.seekg(start);
+            if (size > 0) {
+                bytes.resize(static_cast<std::size_t>(size));
+                stream.read(bytes.data(), size);
+                bytes.resize(static_cast<std::size_t>(stream.gcount()));
+            }
+        }
+        stream.clear();
+        bytes.append(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     } catch (const std::exception&) {
         Reset();
         return kNotReadable;
@@ -97,16 +109,16 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
     int result = kNotReadable;
     try {
         Reset();
-        m_buffer = std::move(bytes);
+        m_buffer = std::make_shared<const std::string>(std::move(bytes));
         result = ParseDocument(password);
-        const std::size_t header = m_buffer.find("%PDF-");
+        const std::size_t header = Buffer().find("%PDF-");
         if (result != kLoaded && header != std::string::npos && header > 0) {
             // Leading garbage: offsets count from the header, so it goes. The first pass is
             // thrown away entirely; its section offsets would cut objects at wrong places. An
             // encrypted file is retried too: with shifted offsets the first pass may have cut
             // the end off the encryption dictionary and so rejected a right password.
-            m_buffer.erase(0, header);
             ResetKeepingBuffer();
+            m_buffer = std::make_shared<const std::string>(Buffer().substr(header));
             result = ParseDocument(password);
         }
     } catch (...) {
@@ -119,21 +131,21 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
 }
 
 bool TPDFDocument::ReadHeader() {
-    const std::string_view head = std::string_view(m_buffer).substr(0, kHeaderWindow);
+    const std::string_view head = std::string_view(Buffer()).substr(0, kHeaderWindow);
     bool accepted = false;
     if (const std::size_t pdf = head.find("%PDF-"); pdf != std::string_view::npos) {
         const std::string_view candidate =
-            LeadingVersion(std::string_view(m_buffer).substr(pdf + 5, 10));
+            LeadingVersion(std::string_view(Buffer()).substr(pdf + 5, 10));
         if (IsDecimalText(candidate)) {
             m_version = std::string(candidate);
             accepted = true;
         }
     }
     if (const std::size_t ps = head.find("%!PS-Adobe-"); ps != std::string_view::npos) {
-        const std::string_view after = std::string_view(m_buffer).substr(ps + 11, 20);
+        const std::string_view after = std::string_view(Buffer()).substr(ps + 11, 20);
         if (const std::size_t pdf = after.find("PDF-"); pdf != std::string_view::npos) {
             const std::string_view candidate =
-                LeadingVersion(std::string_view(m_buffer).substr(ps + 11 + pdf + 4, 10));
+                LeadingVersion(std::string_view(Buffer()).substr(ps + 11 + pdf + 4, 10));
             if (IsDecimalText(candidate)) {
                 m_version = std::string(candidate);
                 accepted = true;
@@ -198,7 +210,7 @@ void TPDFDocument::ReadCrossReference() {
     m_entries.reserve(1000);
     m_trailer = nullptr;
     TPDFXRefReader reader(
-        m_buffer,
+        Buffer(),
         [this](std::int64_t number, std::int64_t generation, char type, std::int64_t offset) {
             RecordEntry(number, generation, type, offset);
         },
@@ -219,7 +231,7 @@ void TPDFDocument::ReadCrossReference() {
 void TPDFDocument::RebuildFromScan() {
     m_scanned = true;
     TBPLRawAnalyser analyser;
-    analyser.Analyse(m_buffer);
+    analyser.Analyse(Buffer());
     m_entries.clear();
     m_entries.reserve(static_cast<std::size_t>(analyser.ObjectCount()));
     for (std::int32_t i = 0; i < analyser.ObjectCount(); ++i) {
@@ -249,8 +261,8 @@ void TPDFDocument::ApplyRenumberingCorrection() {
     const std::int64_t offset = m_entries.front().Offset;
     if (m_trailer->GetInteger("Size", -1) != static_cast<std::int64_t>(m_entries.size()) + 1 ||
         offset < 0 ||
-        std::string_view(m_buffer).substr(
-            std::min<std::size_t>(static_cast<std::size_t>(offset), m_buffer.size()), 7) !=
+        std::string_view(Buffer()).substr(
+            std::min<std::size_t>(static_cast<std::size_t>(offset), Buffer().size()), 7) !=
             "1 0 obj") {
         return;
     }
@@ -349,7 +361,7 @@ void TPDFDocument::BuildObjectIndex() {
 
     m_objects.clear();
     m_objects.reserve(m_entries.size());
-    const auto fileLength = static_cast<std::int64_t>(m_buffer.size());
+    const auto fileLength = static_cast<std::int64_t>(Buffer().size());
     // Entries that share an offset all get the text up to the next offset: the header check
     // then keeps the object whose number the text carries. (Giving all but one an empty text
     // would lose the object whenever the wrong one came last.) Runs of one offset are handled
@@ -418,19 +430,22 @@ std::size_t TPDFDocument::MaxDecodedBytes() const {
     // per-stream limit still caps large files.
     constexpr std::size_t kFlateMaxRatio = 1032;
     return std::min<std::size_t>(kDefaultMaxDecodedBytes,
-                                 (std::size_t{64} << 20) + kFlateMaxRatio * m_buffer.size());
+                                 (std::size_t{64} << 20) + kFlateMaxRatio * Buffer().size());
+}
+
+std::string_view TPDFDocument::FileObjectText(const TPDFIndObj& record) const {
+    if (record.TextStart <= 0 || record.TextStart >= static_cast<std::int64_t>(Buffer().size())) {
+        return {};
+    }
+    return std::string_view(Buffer()).substr(
+        static_cast<std::size_t>(record.TextStart),
+        static_cast<std::size_t>(std::max<std::int64_t>(record.TextLength, 0)));
 }
 
 void TPDFDocument::GetObjectText(TPDFIndObj& record, std::string& text) {
     text.clear();
     if (!record.Compressed) {
-        if (record.TextStart <= 0 ||
-            record.TextStart >= static_cast<std::int64_t>(m_buffer.size())) {
-            return;
-        }
-        text = std::string_view(m_buffer).substr(
-            static_cast<std::size_t>(record.TextStart),
-            static_cast<std::size_t>(std::max<std::int64_t>(record.TextLength, 0)));
+        text = FileObjectText(record);
         return;
     }
     if (!ObjectStreamText(record, text)) {
@@ -503,9 +518,13 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj& record) {
         TLoadDepthGuard depth(m_loadDepth);
         record.Loading = true;
         try {
-            std::string text;
-            GetObjectText(record, text);
-            ParseIndirectObject(m_store, record, text);
+            if (record.Compressed) {
+                std::string text;
+                GetObjectText(record, text);
+                ParseIndirectObject(m_store, record, text);
+            } else {
+                ParseIndirectObject(m_store, record, FileObjectText(record), m_buffer);
+            }
         } catch (...) {
             record.Loading = false;
             throw;
@@ -582,7 +601,7 @@ TPDFIndObj* TPDFDocument::NewIndirectObject(TPDFObject* object) {
 
 void TPDFDocument::NoteLinearization() {
     m_linearized = false;
-    const std::string_view head = std::string_view(m_buffer).substr(0, kHeaderWindow);
+    const std::string_view head = std::string_view(Buffer()).substr(0, kHeaderWindow);
     if (head.find("/Linearized") == std::string_view::npos) {
         return;
     }

@@ -78,7 +78,7 @@ public:
     const std::vector<std::unique_ptr<TPDFIndObj>>& Objects() const { return m_objects; }
     TPDFPageTree& PageTree() { return *m_pageTree; }
     TPDFSecurityHandler& Security() { return m_security; }
-    const std::string& Buffer() const { return m_buffer; }
+    const std::string& Buffer() const { return *m_buffer; }
     // The header's version digits, e.g. "1.4".
     const std::string& Version() const { return m_version; }
     // The index came from the damaged-file scan.
@@ -114,9 +114,11 @@ private:
     void ResetKeepingBuffer();
     std::size_t MaxDecodedBytes() const;
     bool ObjectStreamText(TPDFIndObj& record, std::string& text);
+    std::string_view FileObjectText(const TPDFIndObj& record) const;
 
     TPDFStructure m_store;
-    std::string m_buffer;
+    // The whole file; streams read from it share these bytes (never null, never changed).
+    std::shared_ptr<const std::string> m_buffer = std::make_shared<const std::string>();
     std::string m_version;
     TPDFDictionary* m_trailer = nullptr;
     std::vector<std::unique_ptr<TPDFIndObj>> m_objects;

@@ -516,7 +516,7 @@ void TPDFStream::ToPDFText(std::string& text) const {
         m_dictionary->ToPDFText(text);
     }
     text += "stream\n";
-    text += m_data;
+    text += Data();
     text += "\nendstream";
 }
 
@@ -532,7 +532,25 @@ bool TPDFStream::Contains(const TPDFObject* object) const {
 
 void TPDFStream::SetData(std::string bytes) {
     m_data = std::move(bytes);
-    const auto length = static_cast<double>(m_data.size());
+    m_backing.reset();
+    m_shared = {};
+    SetLength(m_data.size());
+}
+
+void TPDFStream::ShareData(std::shared_ptr<const std::string> backing, std::string_view bytes) {
+    if (!backing) {
+        SetData(std::string(bytes));
+        return;
+    }
+    m_data.clear();
+    m_data.shrink_to_fit();
+    m_backing = std::move(backing);
+    m_shared = bytes;
+    SetLength(bytes.size());
+}
+
+void TPDFStream::SetLength(std::size_t size) {
+    const auto length = static_cast<double>(size);
     if (auto* number = As<TPDFNumeric>(m_dictionary->GetValue("Length"))) {
         number->Value = length;
     } else {

@@ -244,10 +244,13 @@ public:
     bool Contains(const TPDFObject* object) const override;
 
     TPDFDictionary* Dictionary() const { return m_dictionary; }
-    const std::string& Data() const { return m_data; }
+    std::string_view Data() const { return m_backing ? m_shared : std::string_view(m_data); }
     // Stores the bytes and sets /Length to their count (an existing numeric is updated in
     // place).
     void SetData(std::string bytes);
+    // Like SetData, but `bytes` lie inside `backing` and are not copied: a stream read from
+    // the file shares the file's bytes until something stores new data.
+    void ShareData(std::shared_ptr<const std::string> backing, std::string_view bytes);
     // With `compress`, stores the Flate-compressed bytes and sets /Filter /FlateDecode;
     // otherwise stores the bytes as they are. /Filter is removed first in both cases, and
     // /DecodeParms with it (it described the old encoding).
@@ -267,8 +270,11 @@ private:
     friend class TPDFStructure;
     TPDFStream(TPDFStructure& owner, TPDFDictionary* dictionary);
     std::vector<TPDFObject*> TakeMembers();
+    void SetLength(std::size_t length);
     TPDFDictionary* m_dictionary; // not owned; never null
-    std::string m_data;
+    std::string m_data;           // owned data, used when m_backing is null
+    std::shared_ptr<const std::string> m_backing;
+    std::string_view m_shared; // inside *m_backing
     std::unique_ptr<TPDFObjectStream> m_linked;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -634,7 +635,8 @@ bool FindStreamData(std::string_view body, const TPDFStructure& owner, std::size
     return true;
 }
 
-void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_view text) {
+void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_view text,
+                         const std::shared_ptr<const std::string>& backing) {
     record.Loaded = true;
     if (record.Compressed) {
         record.Decrypted = true;
@@ -662,7 +664,14 @@ void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_v
                 store.RemoveObject(declared);
             }
             // /Length now holds the length actually taken.
-            stream->SetData(std::string(rest.substr(start, length)));
+            const std::string_view data = rest.substr(start, length);
+            const std::less_equal<const char*> notAfter;
+            if (backing && notAfter(backing->data(), data.data()) &&
+                notAfter(data.data() + data.size(), backing->data() + backing->size())) {
+                stream->ShareData(backing, data);
+            } else {
+                stream->SetData(std::string(data));
+            }
             object = stream;
         }
     }

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace pdfcore {
@@ -61,8 +63,10 @@ TPDFObject* ParseObjectCounted(TPDFStructure& store, std::string_view text, std:
 // (and decrypted when it lives in an object stream), checks that the header names the
 // record's number and generation, parses the body and, when the body is a dictionary
 // followed by stream data, makes a TPDFStream. A header that does not match gives a
-// TPDFNull. The object becomes record.Object with the header's numbers.
-void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_view text);
+// TPDFNull. The object becomes record.Object with the header's numbers. When `text` lies
+// inside `backing`, stream data shares those bytes instead of copying them.
+void ParseIndirectObject(TPDFStructure& store, TPDFIndObj& record, std::string_view text,
+                         const std::shared_ptr<const std::string>& backing = nullptr);
 
 // Locates the data of a stream object in `body` (the text after "obj"): `start` and `length`
 // in bytes, 0-based. An indirect /Length is resolved through `owner`'s resolver. A /Length

@@ -80,6 +80,14 @@ TEST(TPDFDocument, GetObjectIsLazyAndNeverNull) {
     EXPECT_EQ(document.GetObject(*record), stream); // parsed once
     EXPECT_EQ(stream->ObjectNumber, 5);
     EXPECT_EQ(stream->Data(), "img");
+    // Stream data read from the file points into the file's bytes rather than a copy...
+    const std::string& file = document.Buffer();
+    EXPECT_TRUE(stream->Data().data() >= file.data() &&
+                stream->Data().data() + 3 <= file.data() + file.size());
+    // ...until new data is stored, which the stream then owns.
+    stream->SetData("other");
+    EXPECT_EQ(stream->Data(), "other");
+    EXPECT_EQ(file.find("other"), std::string::npos);
 }
 
 TEST(TPDFDocument, NewIndirectObjectNumbersAboveAll) {
@@ -206,6 +214,9 @@ TEST(TPDFDocument, DamagedFiles) {
         auto* page = document.PageTree().FindPage(1);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetTypeName(), "Page");
+        // Also after a retry that dropped leading junk and replaced the file's bytes.
+        ASSERT_FALSE(document.PageTree().ContentList().empty());
+        EXPECT_EQ(document.PageTree().ContentList()[0]->Data(), "BT /F1 12 Tf (Hi) Tj ET");
         WalkEverything(document);
     }
 }
@@ -323,8 +334,7 @@ TEST(TPDFDocument, HighlyCompressedObjectStreamKeepsItsLastObject) {
     nulls += " ]\n";
     const std::string objects = nulls + "<< /Kept true >>\n";
     const std::string header = "4 0 6 " + std::to_string(nulls.size()) + "\n";
-    const std::string data =
-        *DeflateBytes(header + objects, TPDFCompressionLevel::Maximum);
+    const std::string data = *DeflateBytes(header + objects, TPDFCompressionLevel::Maximum);
     std::string file = body + "5 0 obj\n<< /Type /ObjStm /N 2 /First " +
                        std::to_string(header.size()) + " /Filter /FlateDecode /Length " +
                        std::to_string(data.size()) + " >>\nstream\n" + data +

@@ -166,7 +166,7 @@ TEST(SetInformation, NewInformationDictionaryAndPacket) {
     EXPECT_EQ(dictionary.GetValue("Type")->PDFText(), "/Metadata");
     EXPECT_EQ(dictionary.GetValue("Subtype")->PDFText(), "/XML");
     EXPECT_EQ(dictionary.GetValue("Filter"), nullptr);
-    const std::string& packet = metadata->Data();
+    const std::string packet(metadata->Data());
     EXPECT_TRUE(packet.starts_with("<?xpacket begin=")) << packet.substr(0, 40);
     EXPECT_NE(packet.find("<xmp:ModifyDate>2024-01-31T23:59:59+05:30</xmp:ModifyDate>"),
               std::string::npos);
@@ -251,7 +251,7 @@ TEST(SetInformation, StoredPacketIsUpdatedOrKept) {
         builder.Stream(6, c.dictionary, c.data);
         const Saved saved = SetAndSave(builder.Build(), {{"Author", u"New Author"}});
         ASSERT_NE(saved.Metadata(), nullptr);
-        const std::string packet = saved.Metadata()->Data();
+        const std::string packet(saved.Metadata()->Data());
         if (!c.replaced) {
             EXPECT_EQ(packet, c.data);
             continue;

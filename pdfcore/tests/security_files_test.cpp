@@ -518,7 +518,7 @@ const PeerCase kPeerCases[] = {
 };
 
 // Inflates zlib data completely; false on any error or truncation.
-bool Inflates(const std::string& data) {
+bool Inflates(std::string_view data) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         return false;
