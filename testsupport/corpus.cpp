@@ -1,6 +1,7 @@
 #include "testsupport/corpus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,23 @@ std::vector<std::filesystem::path> CorpusFiles(const std::string& subfolder) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<std::filesystem::path> AllCorpusFiles() {
+    std::vector<std::filesystem::path> files = CorpusFiles("peer");
+    const std::vector<std::filesystem::path> real = CorpusFiles("real");
+    files.insert(files.end(), real.begin(), real.end());
+    return files;
+}
+
+std::string CorpusTestName(const std::filesystem::path& file) {
+    std::string name = file.parent_path().filename().string() + "_" + file.stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

@@ -13,6 +13,13 @@ std::optional<std::filesystem::path> CorpusDir();
 // Every *.pdf file of a corpus subfolder ("peer", "real"), sorted by name; empty when absent.
 std::vector<std::filesystem::path> CorpusFiles(const std::string& subfolder);
 
+// The files of "peer" and then "real": the inputs of the whole-corpus tests.
+std::vector<std::filesystem::path> AllCorpusFiles();
+
+// A test name for a corpus file: "<subfolder>_<stem>" with every other character than a
+// letter or digit replaced by "_".
+std::string CorpusTestName(const std::filesystem::path& file);
+
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

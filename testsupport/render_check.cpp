@@ -94,11 +94,9 @@ bool QpdfNoWorse(const QpdfCheckResult& source, const QpdfCheckResult& output) {
     return Rank(output) <= Rank(source);
 }
 
-RenderComparison CompareRenders(const std::filesystem::path& a, const std::filesystem::path& b,
-                                const std::string& passwordA, const std::string& passwordB) {
-    TempDir temp;
-    const Rendered first = Render(a, passwordA, temp / "a");
-    const Rendered second = Render(b, passwordB, temp / "b");
+namespace {
+
+RenderComparison Compare(const Rendered& first, const Rendered& second) {
     RenderComparison result;
     result.RanA = first.Ran;
     result.RanB = second.Ran;
@@ -116,6 +114,36 @@ RenderComparison CompareRenders(const std::filesystem::path& a, const std::files
                           std::to_string(result.PagesB) + ". ";
     }
     return result;
+}
+
+} // namespace
+
+RenderComparison CompareRenders(const std::filesystem::path& a, const std::filesystem::path& b,
+                                const std::string& passwordA, const std::string& passwordB) {
+    TempDir temp;
+    return Compare(Render(a, passwordA, temp / "a"), Render(b, passwordB, temp / "b"));
+}
+
+struct ReferenceRender::State {
+    TempDir Folder;
+    Rendered Pages;
+};
+
+ReferenceRender::ReferenceRender(const std::filesystem::path& file, const std::string& password)
+    : m_state(std::make_unique<State>()) {
+    m_state->Pages = Render(file, password, m_state->Folder / "reference");
+}
+
+ReferenceRender::~ReferenceRender() = default;
+
+bool ReferenceRender::Ran() const {
+    return m_state->Pages.Ran;
+}
+
+RenderComparison ReferenceRender::CompareWith(const std::filesystem::path& other,
+                                              const std::string& password) const {
+    TempDir temp;
+    return Compare(m_state->Pages, Render(other, password, temp / "other"));
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,25 @@ struct RenderComparison {
 RenderComparison CompareRenders(const std::filesystem::path& a, const std::filesystem::path& b,
                                 const std::string& passwordA = {},
                                 const std::string& passwordB = {});
+
+// A file rendered once and kept, so that several outputs can be compared with it without
+// rendering it again.
+class ReferenceRender {
+public:
+    explicit ReferenceRender(const std::filesystem::path& file, const std::string& password = {});
+    ~ReferenceRender();
+    ReferenceRender(const ReferenceRender&) = delete;
+    ReferenceRender& operator=(const ReferenceRender&) = delete;
+
+    bool Ran() const;
+    // Renders `other` and compares it page by page with the reference (the reference is A).
+    RenderComparison CompareWith(const std::filesystem::path& other,
+                                 const std::string& password = {}) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // `text` quoted for a POSIX shell.
 std::string ShellQuote(const std::string& text);

@@ -1,8 +1,9 @@
 // Real-world files through load and save: every loadable corpus file is saved with its
-// filters decoded, recompressed with Flate at the maximum level and with RunLength, and each
-// output is checked by qpdf and rendered by pdftoppm against the source. Each file is one test
-// and prints a "[corpus]" line per save with sizes, qpdf exit codes and page counts. Slow by nature
-// (the largest manual has over a thousand pages), so it lives in a file of its own.
+// filters decoded, recompressed with Flate at each of the four levels and with RunLength, and
+// each output is checked by qpdf and rendered by pdftoppm against the source (rendered once). Each
+// file is one test and prints a "[corpus]" line per save with sizes, qpdf exit codes and page
+// counts. Slow by nature (the largest manual has over a thousand pages), so it lives in a file of
+// its own.
 
 #include "pdfalt/document.h"
 
@@ -26,19 +27,14 @@ const std::map<std::string, std::string> kPasswords = {
     {"encrypted-40-bit-R3", "623"},
 };
 
-std::vector<std::filesystem::path> AllCorpusFiles() {
-    std::vector<std::filesystem::path> files = testsupport::CorpusFiles("real");
-    const std::vector<std::filesystem::path> peer = testsupport::CorpusFiles("peer");
-    files.insert(files.end(), peer.begin(), peer.end());
-    return files;
-}
-
 struct Variant {
     const char* name;
     int method; // -1: filters decoded only
     int level;
 };
-constexpr Variant kVariants[] = {{"decoded", -1, 0}, {"flate_max", 0, 3}, {"runlength", 1, 0}};
+constexpr Variant kVariants[] = {{"decoded", -1, 0},      {"flate_none", 0, 0},
+                                 {"flate_fastest", 0, 1}, {"flate_default", 0, 2},
+                                 {"flate_max", 0, 3},     {"runlength", 1, 0}};
 
 class CorpusSave : public ::testing::TestWithParam<std::filesystem::path> {};
 
@@ -67,6 +63,7 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
     }
 
     const testsupport::QpdfCheckResult sourceCheck = testsupport::QpdfCheck(source, password);
+    const testsupport::ReferenceRender sourcePages(source, password);
     testsupport::TempDir dir;
     document.EnableFilterDecoding();
     for (const Variant& variant : kVariants) {
@@ -90,8 +87,7 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
         EXPECT_TRUE(testsupport::QpdfNoWorse(sourceCheck, outputCheck))
             << "source exit " << sourceCheck.ExitCode << ", output:\n"
             << outputCheck.Output.substr(0, 2000);
-        const testsupport::RenderComparison renders =
-            testsupport::CompareRenders(source, output, password, password);
+        const testsupport::RenderComparison renders = sourcePages.CompareWith(output, password);
         // A source that qpdf finds broken may lose what the library cannot read (a page
         // tree deeper than the loader follows); its pages are compared only when it is sound.
         if (renders.RanA && sourceCheck.Passed()) {
@@ -107,21 +103,12 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusSave, ::testing::ValuesIn(AllCorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::filesystem::path>& param) {
-                             std::string name = param.param.parent_path().filename().string() +
-                                                "_" + param.param.stem().string();
-                             for (char& c : name) {
-                                 const bool word = (c >= 'a' && c <= 'z') ||
-                                                   (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-                                 c = word ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, CorpusSave, ::testing::ValuesIn(testsupport::AllCorpusFiles()),
+                         [](const auto& test) { return testsupport::CorpusTestName(test.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusSave);
 
 TEST(CorpusSaveFolder, Present) {
-    if (AllCorpusFiles().empty()) {
+    if (testsupport::AllCorpusFiles().empty()) {
         GTEST_SKIP() << "corpus folder ../shared/corpus not found";
     }
 }

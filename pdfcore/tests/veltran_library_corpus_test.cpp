@@ -16,24 +16,6 @@
 namespace pdfcore {
 namespace {
 
-std::vector<std::filesystem::path> AllCorpusFiles() {
-    std::vector<std::filesystem::path> files = testsupport::CorpusFiles("peer");
-    for (const auto& file : testsupport::CorpusFiles("real")) {
-        files.push_back(file);
-    }
-    return files;
-}
-
-std::string TestName(const std::filesystem::path& file) {
-    std::string name = file.parent_path().filename().string() + "_" + file.stem().string();
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    return name;
-}
-
 bool HaveOracles() {
     return testsupport::HaveProgram("qpdf") && testsupport::HaveProgram("pdftoppm");
 }
@@ -80,15 +62,16 @@ TEST_P(CorpusRoundTrip, SavedFileIsValidAndRendersAlike) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(AllCorpusFiles()),
-                         [](const auto& test) { return TestName(test.param); });
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip,
+                         ::testing::ValuesIn(testsupport::AllCorpusFiles()),
+                         [](const auto& test) { return testsupport::CorpusTestName(test.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
 
 TEST(CorpusRoundTripPresence, CorpusIsThere) {
     if (!testsupport::CorpusDir()) {
         GTEST_SKIP() << "the corpus folder " << UZ_CORPUS_DIR << " is missing";
     }
-    EXPECT_FALSE(AllCorpusFiles().empty());
+    EXPECT_FALSE(testsupport::AllCorpusFiles().empty());
 }
 
 // Encrypted files opened with the password that their README gives: the save is encrypted
