@@ -79,7 +79,7 @@ TEST(CliEndToEnd, ExtremeOnEveryRealFile) {
     }
 }
 
-TEST(CliEndToEnd, UltraFlateAndRunLengthOnSmallRealFiles) {
+TEST(CliEndToEnd, FlateAndRunLengthOnSmallRealFiles) {
     if (!LibrariesBuilt()) {
         GTEST_SKIP() << "the PDF libraries are not part of this build";
     }
@@ -93,11 +93,29 @@ TEST(CliEndToEnd, UltraFlateAndRunLengthOnSmallRealFiles) {
         if (!fs::exists(file)) {
             continue;
         }
-        for (const char* algorithm : {"ultra", "flate", "runlength"}) {
+        for (const char* algorithm : {"flate", "runlength"}) {
             RunSingle(dir, file, algorithm);
         }
     }
 }
+
+// "Ultra Extreme" on every corpus file, one test each: whichever candidate wins (either
+// library's output, or the source when none is smaller), the result is never larger, passes
+// qpdf's check whenever the source does and renders like it. Files the secondary library
+// cannot read, and encrypted ones, still end in a correct result.
+class UltraOnCorpus : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(UltraOnCorpus, NeverLargerAndFaithful) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    testsupport::TempDir dir;
+    RunSingle(dir, GetParam(), "ultra");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UltraOnCorpus, ::testing::ValuesIn(testsupport::AllCorpusFiles()),
+                         [](const auto& test) { return testsupport::CorpusTestName(test.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UltraOnCorpus);
 
 // The peer files are damaged, encrypted or unusual: a folder job still reports every one,
 // copies encrypted ones unchanged, and never makes a file larger.
