@@ -271,6 +271,7 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
     stack.push_back({{rootReference->Owner, rootReference->ObjectNumber, rootReference->Generation},
                      std::make_shared<TkvPDFDictObject>()});
     std::set<std::pair<std::int32_t, std::uint16_t>> seenNodes;
+    std::int64_t claimedPages = 0; // the root's /Count
     while (!stack.empty()) {
         Node node = std::move(stack.back());
         stack.pop_back();
@@ -289,6 +290,9 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
         if (type->Name == "/Pages") {
             if (!seenNodes.insert({node.Id.Number, node.Id.Generation}).second) {
                 continue;
+            }
+            if (seenNodes.size() == 1) {
+                claimedPages = IntegerValue(m_walker.Lookup(dict->Find("/Count"))).value_or(0);
             }
             auto inherited = node.Inherited->CloneAs<TkvPDFDictObject>();
             for (const std::string_view key : kInherited) {
@@ -335,6 +339,11 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
             }
         }
         m_state.Pages.push_back(object);
+    }
+    // A tree that promises pages but leads to none (its kids loop back or are not pages):
+    // a saved copy would have no page at all, so the document counts as unreadable.
+    if (m_state.Pages.empty() && claimedPages > 0) {
+        throw EUnexpectedError("Page tree holds no page");
     }
 }
 

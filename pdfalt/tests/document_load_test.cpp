@@ -176,6 +176,13 @@ TEST(TkvPDFDocument, PageTreeFaults) {
          {"<< /Type /Pages /Kids [1 (x) 3 0 R] >>", "<< /Type /Page >>"},
          1,
          ""},
+        // A tree that promises a page but only loops back would be saved without any page.
+        {"promised_page_unreachable",
+         {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page >>"},
+         0,
+         "Page tree holds no page"},
+        {"empty_tree_claiming_nothing", {"<< /Type /Pages /Kids [] /Count 0 >>"}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,9 +397,14 @@ TEST(TkvPDFDocument, RealFilesLoadWithTheirPageCounts) {
 TEST(TkvPDFDocument, PeerFilesLoadOrFailWithATypedError) {
     // Damaged, looping and deeply nested files must end in a load or a library error, never a
     // crash, a hang or another kind of exception. These must load.
-    const std::map<std::string, int> pages = {{"11-pages", 11},     {"deep-pages", 0},
-                                              {"object-stream", 0}, {"hybrid-xref", 0},
-                                              {"minimal", 1},       {"incremental-3", 0}};
+    const std::map<std::string, int> pages = {{"11-pages", 11},
+                                              {"object-stream", 0},
+                                              {"hybrid-xref", 0},
+                                              {"minimal", 1},
+                                              {"incremental-3", 0}};
+    // These must be refused with this error. The deep tree ends in a loop and never reaches
+    // its one page.
+    const std::map<std::string, std::string> refused = {{"deep-pages", "Page tree holds no page"}};
     const auto files = testsupport::CorpusFiles("peer");
     if (files.empty()) {
         GTEST_SKIP() << "corpus folder ../shared/corpus not found";
@@ -413,6 +425,9 @@ TEST(TkvPDFDocument, PeerFilesLoadOrFailWithATypedError) {
             if (expected->second > 0) {
                 EXPECT_EQ(document.PageCount(), expected->second);
             }
+        }
+        if (const auto reason = refused.find(path.stem().string()); reason != refused.end()) {
+            EXPECT_EQ(error, reason->second);
         }
     }
 }
