@@ -10,6 +10,7 @@
 #include "platform/text.h"
 
 #include "pdfalt/errors.h"
+#include "save_reachable.h"
 #include "save_values.h"
 
 namespace pdfalt {
@@ -72,8 +73,9 @@ public:
                             m_content.DocumentTag, m_content.OnWarning);
         }
         Status(kStatusBuildingObjects);
-        NumberObjects(*m_content.Store);
-        NumberObjects(m_saveStore);
+        const TkvReachableObjects reachable = WrittenReferences();
+        NumberObjects(*m_content.Store, reachable);
+        NumberObjects(m_saveStore, reachable);
 
         Write("%PDF-" + VersionText(m_content.Version) + "\r\n%\xE2\xE3\xCF\xD3\r\n");
         WriteObject(kCatalogNumber, CatalogText());
@@ -129,10 +131,40 @@ private:
                                                "(" + Utf16BigEndianWithMark(kProducerText) + ")"));
     }
 
-    void NumberObjects(const TkvPDFObjectStore& store) {
+    // Everything the catalog, the information dictionary and the pages lead to: the objects
+    // that get numbers and are written.
+    TkvReachableObjects WrittenReferences() const {
+        TkvReachableObjects reachable(*m_content.Store, &m_saveStore);
+        if (const TkvPDFCatalog* catalog = m_content.Catalog) {
+            for (const auto* kept : {&catalog->Metadata, &catalog->Names, &catalog->AcroForm,
+                                     &catalog->OpenAction, &catalog->AA}) {
+                reachable.AddValue(kept->get());
+            }
+            if (m_content.Outlines == nullptr) {
+                reachable.AddValue(catalog->Outlines.get());
+            }
+            if (catalog->ViewerPreferences) {
+                reachable.AddValue(&catalog->ViewerPreferences->Dict());
+            }
+        }
+        if (m_content.Outlines != nullptr) {
+            const TkvPDFIndirectReference root(m_content.DocumentTag,
+                                               m_content.Outlines->ObjectNumber,
+                                               m_content.Outlines->Generation);
+            reachable.AddValue(&root);
+        }
+        reachable.AddValue(&m_content.Info->Dict());
+        for (const TkvPDFIndirectObject* page : m_content.Pages) {
+            reachable.AddObject(page);
+        }
+        return reachable;
+    }
+
+    void NumberObjects(const TkvPDFObjectStore& store, const TkvReachableObjects& reachable) {
         for (std::int32_t i = 0; i < store.Count(); ++i) {
             TkvPDFIndirectObject* object = store.Item(i);
-            object->NewNumber = object->UseCount != 0 ? ++m_counter : 0;
+            object->NewNumber =
+                object->UseCount != 0 && reachable.Contains(object) ? ++m_counter : 0;
         }
     }
 
@@ -196,7 +228,7 @@ private:
     void WriteObjects(const TkvPDFObjectStore& store) {
         for (std::int32_t i = 0; i < store.Count(); ++i) {
             const TkvPDFIndirectObject* object = store.Item(i);
-            if (object->UseCount == 0) {
+            if (object->NewNumber == 0) {
                 continue;
             }
             const std::int32_t number = object->NewNumber;

@@ -52,10 +52,12 @@ struct TkvSaveContent {
 std::string VersionText(TkvPDFVersion version);
 
 // Writes the whole document to `out`, renumbered: catalog 1, information dictionary 2, flat
-// page-tree root 3, then every main-store object in use and the save-time objects (the rebuilt
+// page-tree root 3, then the main-store objects in use and the save-time objects (the rebuilt
 // outline) from 4 in store order, the encryption dictionary last; then a classic
 // cross-reference table and the trailer. Every object is a plain indirect object of generation
-// 0; object streams and cross-reference streams are never written.
+// 0; object streams and cross-reference streams are never written. An object in use that
+// nothing written refers to (a stream's length object, an outline item the rebuilt outline
+// replaces) gets no number and is left out.
 //
 // Stream and filter errors propagate (the output is then partly written). A failing `out`
 // raises EWriteError "Stream write error" once the stream reports the failure.

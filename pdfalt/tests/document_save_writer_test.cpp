@@ -149,6 +149,31 @@ TEST_F(WriterFixture, OutlinesGoToTheSaveTimeStore) {
     EXPECT_EQ(statuses.front(), "Building Outlines...");
 }
 
+// Loading keeps every object it met; the save writes only those the written file refers to.
+// A stream's length object is written directly as /Length, so alone it is dropped.
+TEST_F(WriterFixture, ObjectsNothingWrittenRefersToAreLeftOut) {
+    AddStream(40, "<< /Length 41 0 R >>", "q Q");
+    Add(41, "3");
+    AddStream(43, "<< /Length 42 0 R >>", "Q");
+    Add(42, "1");
+    Add(44, "<< /Orphan true >>");
+    catalog.OpenAction = ParseValue("<< /S /JavaScript /JS 40 0 R /Next 43 0 R >>");
+    info.Dict().Add("/Extra", ParseValue("42 0 R")); // also a length, but named here too
+    const std::string pdf = Save();
+
+    // 1 to 3, the five used objects of the fixture from 4, then 40, 43 and 42 in store order.
+    EXPECT_EQ(XrefOffsets(pdf).size(), 12U);
+    EXPECT_NE(Body(pdf, 1).find("/OpenAction <<\r\n/S /JavaScript\r\n/JS 9 0 R\r\n/Next 10 0 R"),
+              std::string::npos);
+    EXPECT_EQ(Body(pdf, 9), "<<\r\n/Length 3\r\n>>\r\nstream\r\nq Q\r\nendstream");
+    EXPECT_EQ(Body(pdf, 11), "1");
+    EXPECT_NE(Body(pdf, 2).find("/Extra 11 0 R"), std::string::npos);
+    EXPECT_EQ(pdf.find("/Orphan"), std::string::npos);
+    EXPECT_EQ(store.Item(6)->NewNumber, 9);  // 40
+    EXPECT_EQ(store.Item(7)->NewNumber, 0);  // 41: only a stream's length
+    EXPECT_EQ(store.Item(10)->NewNumber, 0); // 44: nothing refers to it
+}
+
 TEST_F(WriterFixture, StreamSettingsReachEveryStream) {
     content.Streams = {.DecodeFilters = true, .Compress = true, .Method = 1, .Level = 3};
     const std::string pdf = Save();
