@@ -42,7 +42,6 @@ def commands(cli, algorithms):
         extra = ["--level", "maximum"] if algorithm == "flate" else []
         lines.append((algorithm, lambda s, o, a=algorithm, e=extra:
                       [cli, "--quiet", "--algorithm", a] + e + [s, o]))
-    lines.append(("qpdf", lambda s, o: ["qpdf", "--recompress-flate", "--object-streams=disable", s, o]))
     lines.append(("qpdf-9", lambda s, o: ["qpdf", "--recompress-flate", "--compression-level=9",
                                           "--object-streams=disable", s, o]))
     lines.append(("qpdf-9-os", lambda s, o: ["qpdf", "--recompress-flate", "--compression-level=9",
@@ -88,7 +87,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    base = "qpdf"
+    base = "qpdf-9"  # the first qpdf line: the yardstick for time, memory and size goals
     for name in names:
         rows = results[name]
         total_out = sum(max(r[2], 0) for r in rows)
