@@ -3,12 +3,12 @@
 #include <array>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "pdfalt/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace pdfalt {
@@ -659,15 +659,11 @@ bool TkvCustomPDFDocument::LoadFromFile(const std::string& path) {
     if (Filename.empty()) {
         Filename = WorkFileName;
     }
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            throw EFileNotFound(workName + " File Not Found");
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::optional<std::string> bytes = platform::ReadWholeFile(file);
+    if (!bytes) {
+        throw EFileNotFound(workName + " File Not Found");
     }
-    return LoadFromBytes(std::move(bytes));
+    return LoadFromBytes(std::move(*bytes));
 }
 
 bool TkvCustomPDFDocument::LoadFromBytes(std::string bytes) {

@@ -1,5 +1,7 @@
 #include "testsupport/corpus.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -53,8 +55,7 @@ std::string CorpusTestName(const std::filesystem::path& file) {
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return platform::ReadWholeFile(path).value_or(std::string());
 }
 
 bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {

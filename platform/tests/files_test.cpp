@@ -40,6 +40,17 @@ TEST(Files, SizeIsSixtyFourBitAndMissingFileIsATypedError) {
     EXPECT_THROW(platform::FileSize(dir.Path()), platform::EFileError); // a folder has no size
 }
 
+TEST(Files, ReadWholeFileKeepsEveryByte) {
+    TempDir dir;
+    const std::string binary("%PDF-1.4\n\0\xFF\r\n", 14);
+    ASSERT_TRUE(WriteFileBytes(dir / "binary.pdf", binary));
+    EXPECT_EQ(platform::ReadWholeFile(dir / "binary.pdf"), binary);
+    ASSERT_TRUE(WriteFileBytes(dir / "empty.pdf", ""));
+    EXPECT_EQ(platform::ReadWholeFile(dir / "empty.pdf"), std::string());
+    EXPECT_EQ(platform::ReadWholeFile(dir / "missing.pdf"), std::nullopt);
+    EXPECT_EQ(platform::ReadWholeFile(dir.Path()), std::nullopt);
+}
+
 TEST(Files, MoveReplacesAnExistingDestination) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / "work.tmp", "new"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,10 @@ std::filesystem::path DocumentsFolder();
 // Size in bytes of a file, read through a read-only open. Throws EFileError when the file
 // cannot be opened (missing, unreadable) or is a folder.
 std::int64_t FileSize(const std::filesystem::path& path);
+
+// The whole file, read at its size in one piece; nullopt when it cannot be opened (missing,
+// unreadable, a folder).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // True when two paths name the same file: when both exist, whether they are the same file
 // (links included); otherwise whether their absolute, normalised forms are equal. Letter
