@@ -44,8 +44,10 @@ void ExpectFaithful(const fs::path& source, const fs::path& output) {
                                              testsupport::QpdfCheck(output)));
     }
     if (testsupport::HaveProgram("pdftoppm")) {
+        // A source the renderer cannot open (such as many-nulls.pdf) gives nothing to compare
+        // pixels with; then the result is only checked by qpdf above.
         const auto comparison = testsupport::CompareRenders(source, output);
-        EXPECT_TRUE(comparison.Identical()) << comparison.Message;
+        EXPECT_TRUE(comparison.Identical() || !comparison.RanA) << comparison.Message;
     }
 }
 
