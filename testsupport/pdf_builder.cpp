@@ -146,6 +146,16 @@ std::int64_t PdfBuilder::OffsetOf(int number) const {
     return it->second;
 }
 
+PdfBuilder OnePagePdf(const std::string& content) {
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
+        .Stream(4, "", content)
+        .Trailer("/Root 1 0 R");
+    return builder;
+}
+
 std::string GeneratedDocument(int objects, bool xrefStream) {
     const int pages = objects / 4;
     PdfBuilder builder;

@@ -58,6 +58,10 @@ private:
     std::int64_t m_lastXref = -1;
 };
 
+// Catalog 1, pages 2, one page 3 whose content stream 4 holds `content`; the trailer names
+// the catalog.
+PdfBuilder OnePagePdf(const std::string& content);
+
 // A catalog, a flat page tree and `objects` objects in all: pages with a content stream each,
 // plus small dictionaries; for benchmarks of loading and reading at growing sizes.
 std::string GeneratedDocument(int objects, bool xrefStream);

@@ -21,13 +21,7 @@ using testsupport::XrefEntry;
 
 // Catalog 1, pages 2, one page 3 with a content stream 4.
 PdfBuilder OnePage() {
-    PdfBuilder builder;
-    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
-        .Stream(4, "", "BT /F1 12 Tf (Hi) Tj ET")
-        .Trailer("/Root 1 0 R");
-    return builder;
+    return testsupport::OnePagePdf("BT /F1 12 Tf (Hi) Tj ET");
 }
 
 // Loads every object and walks every page; a hostile file must neither crash nor hang here.
