@@ -74,6 +74,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         bool noAvoid = false;
         if (name == "--help" || name == "-h") {
             flag(parsed.Help);
+        } else if (name == "--version" || name == "-V") {
+            flag(parsed.Version);
         } else if (name == "--algorithm") {
             settings.Algorithm = Pick(kAlgorithms, name, value());
         } else if (name == "--level") {
@@ -95,7 +97,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + name);
         }
     }
-    if (parsed.Help) {
+    if (parsed.Help || parsed.Version) {
         return parsed;
     }
     if (paths.size() != 2) {
@@ -148,11 +150,19 @@ Options:
   --existing skip|overwrite|ask               an existing output file (default overwrite)
   --suppress-popups   never ask: --existing ask then overwrites
   --quiet             no progress display on standard error
+  -V, --version       the program's version and the versions of the libraries it runs with
   -h, --help          this text
 
-Standard output gets one report line per file, then "Completed.". Ctrl-C stops after the
-file in work (exit status 130). Exit status: 0 done, 1 the job failed, 2 bad arguments, a
-missing source or a library that is not available.
+Standard output gets one report line per file, then "Completed.". Ctrl-C or SIGTERM stops
+after the file in work and ends with "Stopped after N of M files."; a second one gives up
+the file in work at once, removing its temporary files. Errors go to standard error, one
+line each, naming the file and the cause.
+
+Exit status:
+  0    every file done
+  1    a file failed (standard error names it)
+  2    bad arguments, a missing source or a library that is not available
+  130  stopped by Ctrl-C or SIGTERM before every file was done
 )";
 }
 

@@ -17,6 +17,7 @@ public:
 struct Arguments {
     app::JobSettings Settings; // source mode and paths are filled by ResolvePaths
     bool Help = false;
+    bool Version = false;
     bool Quiet = false;
     std::string Source;
     std::string Output;

@@ -1,36 +1,43 @@
 // uzeredidiz-cli: the compression job without a display. See UsageText for the command line.
 
+#include "app/job/job_aborted.h"
 #include "app/job/job_engine.h"
 #include "app/job/libraries.h"
 #include "arguments.h"
+#include "stop_signals.h"
 #include "terminal_view.h"
+#include "version.h"
 
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kProgram = "uzeredidiz-cli";
-volatile std::sig_atomic_t g_interrupted = 0;
+constexpr int kExitDone = 0;
+constexpr int kExitFileFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;
 
-void OnInterrupt(int) {
-    g_interrupted = 1;
-}
-
-// The first Ctrl-C asks the job to stop after the file in work; a second one ends the
-// program at once (the handler resets itself).
-void CatchInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-int Fail(int status, const std::string& message) {
+// One line on standard error; a newline inside the message would split it.
+int Fail(int status, std::string message) {
+    for (char& c : message) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
     std::cerr << kProgram << ": " << message << std::endl;
     return status;
+}
+
+// The source of the file in work, for an error message.
+std::string FileInWork(const app::JobSettings& settings, const app::JobEngine& engine) {
+    const auto& batch = engine.BatchList();
+    const int index = engine.CurrentIndex();
+    if (settings.SourceMode == 1 && index >= 0 && index < static_cast<int>(batch.size())) {
+        return batch[static_cast<std::size_t>(index)].Path().string();
+    }
+    return settings.SourceMode == 1 ? settings.SourceFolder : settings.SourceFile;
 }
 
 } // namespace
@@ -41,38 +48,55 @@ int main(int argc, char** argv) {
         arguments = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
         if (arguments.Help) {
             std::cout << cli::UsageText();
-            return 0;
+            return kExitDone;
+        }
+        if (arguments.Version) {
+            std::cout << cli::VersionText();
+            return kExitDone;
         }
         cli::ResolvePaths(arguments);
     } catch (const cli::UsageError& error) {
-        return Fail(2, std::string(error.what()) + " (see --help)");
+        return Fail(kExitUsage, std::string(error.what()) + " (see --help)");
     }
 
     const app::JobSettings& settings = arguments.Settings;
     app::Libraries libraries = app::CreateLibraries();
     const std::string missing = app::MissingLibrary(settings, libraries);
     if (!missing.empty()) {
-        return Fail(2, "cannot compress: " + missing);
+        return Fail(kExitUsage, "cannot compress: " + missing);
     }
 
     const bool showProgress = !arguments.Quiet && ::isatty(STDERR_FILENO) == 1;
     cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == 1);
     app::JobEngine engine(settings, view, std::move(libraries));
-    bool stopAnnounced = false;
+    int stopsSeen = 0;
     view.SetYieldHook([&] {
-        if (g_interrupted != 0 && !stopAnnounced) {
-            stopAnnounced = true;
-            engine.RequestStop();
-            view.ClearProgress();
-            std::cerr << kProgram << ": stopping after the file in work" << std::endl;
+        const int stops = cli::StopSignalCount();
+        if (stops == stopsSeen) {
+            return;
         }
+        stopsSeen = stops;
+        view.ClearProgress();
+        if (stops == 1) {
+            engine.RequestStop();
+            std::cerr << kProgram << ": stopping after the file in work (again to stop at once)"
+                      << std::endl;
+            return;
+        }
+        throw app::JobAborted("stopped in the middle of a file");
     });
-    CatchInterrupt();
+    cli::InstallStopSignals();
     try {
         engine.Run();
+    } catch (const app::JobAborted&) {
+        view.ClearProgress();
+        const int count = settings.SourceMode == 1 ? static_cast<int>(engine.BatchList().size()) : 1;
+        std::cout << cli::StopLine(settings.SourceMode == 1 ? engine.CurrentIndex() : 0, count)
+                  << std::endl;
+        return kExitStopped;
     } catch (const std::exception& error) {
         view.ClearProgress();
-        return Fail(1, error.what());
+        return Fail(kExitFileFailed, FileInWork(settings, engine) + ": " + error.what());
     }
-    return g_interrupted != 0 ? 130 : 0;
+    return view.Stopped() ? kExitStopped : kExitDone;
 }

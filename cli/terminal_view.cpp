@@ -107,4 +107,18 @@ void TerminalView::JobCompleted() {
     m_out << "Completed." << std::endl;
 }
 
+void TerminalView::JobStopped(int done, int count) {
+    ClearProgress();
+    m_stopped = true;
+    m_out << StopLine(done, count) << std::endl;
+}
+
+std::string StopLine(int done, int count) {
+    if (count <= 0) {
+        return "Stopped before any file was found.";
+    }
+    return "Stopped after " + std::to_string(done) + " of " + std::to_string(count) +
+           (count == 1 ? " file." : " files.");
+}
+
 } // namespace cli

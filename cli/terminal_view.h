@@ -8,7 +8,7 @@
 
 namespace cli {
 
-// The job's view on a terminal: report lines and "Completed." on standard output, a one-line
+// The job's view on a terminal: report lines and "Completed." (or StopLine) on standard output, a one-line
 // progress display on standard error when it is a terminal, the overwrite question on the
 // terminal (answered from standard input; anything but y/yes is "No").
 class TerminalView final : public app::JobView {
@@ -32,6 +32,11 @@ public:
     void Yield() override;
     bool AskOverwrite(const std::string& caption, const std::string& text) override;
     void JobCompleted() override;
+    // Prints StopLine(done, count) where a finished job prints "Completed.".
+    void JobStopped(int done, int count) override;
+
+    // True once the job ended by a stop request with files left undone.
+    bool Stopped() const { return m_stopped; }
 
 private:
     void Draw();
@@ -47,6 +52,10 @@ private:
     int m_overall = 0;
     int m_file = 0;
     std::function<void()> m_yieldHook;
+    bool m_stopped = false;
 };
+
+// The last line of a job stopped early: "Stopped after 3 of 10 files.".
+std::string StopLine(int done, int count);
 
 } // namespace cli

@@ -87,7 +87,12 @@ void JobEngine::Complete() {
     }
     m_view.SetStatusText("Completed.");
     m_view.SetBatchText("");
-    m_view.JobCompleted();
+    const int count = static_cast<int>(m_batch.size());
+    if (m_settings.SourceMode == 1 && m_stopRequested && m_currentIndex + 1 < count) {
+        m_view.JobStopped(m_currentIndex + 1, count);
+    } else {
+        m_view.JobCompleted();
+    }
 }
 
 bool JobEngine::PassThrough(const std::string& source) {

@@ -24,6 +24,14 @@ public:
     // replaces "Cancel", the batch label is hidden and the report is shown when ShowReport is
     // set. The default does nothing.
     virtual void JobCompleted() {}
+    // A stop request ended a folder job with files left undone: `done` of `count` files were
+    // handled. The status text is "Completed." as for a finished job, and the default treats
+    // it like one.
+    virtual void JobStopped(int done, int count) {
+        (void)done;
+        (void)count;
+        JobCompleted();
+    }
 };
 
 } // namespace app

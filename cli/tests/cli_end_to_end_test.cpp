@@ -2,7 +2,6 @@
 // result is larger than its source, and a changed result reads and renders like its source.
 
 #include "app/job/job_engine.h"
-#include "app/job/libraries.h"
 #include "platform/files.h"
 #include "platform/folder_scan.h"
 #include "run_cli.h"
@@ -14,13 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::CliResult;
+using clitest::LibrariesBuilt;
 using clitest::RunCli;
 using testsupport::ShellQuote;
-
-bool LibrariesBuilt() {
-    const app::Libraries libraries = app::CreateLibraries();
-    return libraries.Primary && libraries.Secondary;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

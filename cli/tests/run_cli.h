@@ -2,12 +2,22 @@
 
 // Runs the uzeredidiz-cli binary as a user would, for the CLI's tests.
 
+#include "app/job/libraries.h"
 #include "testsupport/corpus.h"
 #include "testsupport/render_check.h"
 
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace clitest {
+
+// True when both PDF libraries are part of this build; the tests that run jobs skip otherwise.
+inline bool LibrariesBuilt() {
+    const app::Libraries libraries = app::CreateLibraries();
+    return libraries.Primary && libraries.Secondary;
+}
 
 struct CliResult {
     int Status = -1;
@@ -33,5 +43,53 @@ inline CliResult RunCli(const testsupport::TempDir& dir, const std::string& argu
     result.Err = testsupport::ReadFileBytes(err);
     return result;
 }
+
+// The CLI started in the background through the shell, for tests that send it signals.
+// Standard output and error go to files inside `dir`, as with RunCli.
+class BackgroundCli {
+public:
+    // `environment` is shell text put before the command, such as "TMPDIR=/x ".
+    BackgroundCli(const testsupport::TempDir& dir, const std::string& arguments,
+                  const std::string& environment = {})
+        : m_out(dir / "stdout.txt"), m_err(dir / "stderr.txt") {
+        const std::string command = environment + "exec " + testsupport::ShellQuote(UZ_CLI_PATH) + " " +
+                                    arguments + " </dev/null >" +
+                                    testsupport::ShellQuote(m_out.string()) + " 2>" +
+                                    testsupport::ShellQuote(m_err.string());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~BackgroundCli() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    BackgroundCli(const BackgroundCli&) = delete;
+    BackgroundCli& operator=(const BackgroundCli&) = delete;
+
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+
+    // Waits for the end and returns the exit status, or 128 + the signal that ended it.
+    CliResult Wait() {
+        int status = 0;
+        CliResult result;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
+            result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        m_pid = -1;
+        result.Out = testsupport::ReadFileBytes(m_out);
+        result.Err = testsupport::ReadFileBytes(m_err);
+        return result;
+    }
+
+private:
+    std::filesystem::path m_out;
+    std::filesystem::path m_err;
+    pid_t m_pid = -1;
+};
 
 } // namespace clitest
