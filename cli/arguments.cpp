@@ -93,6 +93,14 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             flag(settings.SuppressPopups);
         } else if (name == "--quiet") {
             flag(parsed.Quiet);
+        } else if (name == "--explain") {
+            flag(parsed.Explain);
+        } else if (name == "--report-json") {
+            parsed.ReportJson = value();
+            if (parsed.ReportJson.empty()) {
+                throw UsageError("option --report-json needs a file name or -");
+            }
+
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -150,6 +158,9 @@ Options:
   --existing skip|overwrite|ask               an existing output file (default overwrite)
   --suppress-popups   never ask: --existing ask then overwrites
   --quiet             no progress display on standard error
+  --report-json FILE  one JSON object per file (JSON Lines) into FILE; "-" writes them to
+                      standard output in place of the report lines
+  --explain           under each report line, on standard error, why the file came out so
   -V, --version       the program's version and the versions of the libraries it runs with
   -h, --help          this text
 
@@ -157,6 +168,11 @@ Standard output gets one report line per file, then "Completed.". Ctrl-C or SIGT
 after the file in work and ends with "Stopped after N of M files."; a second one gives up
 the file in work at once, removing its temporary files. Errors go to standard error, one
 line each, naming the file and the cause.
+
+Each --report-json object holds source, destination, source_bytes, output_bytes, algorithm,
+candidates (name: bytes, in the order tried), winner (a candidate's name, "source kept" or
+null) and reason (null, "encrypted", "not a readable PDF", "skipped: exists" or
+"failed: MESSAGE").
 
 Exit status:
   0    every file done

@@ -19,6 +19,8 @@ struct Arguments {
     bool Help = false;
     bool Version = false;
     bool Quiet = false;
+    bool Explain = false;
+    std::string ReportJson; // --report-json: a file, "-" for standard output, empty for none
     std::string Source;
     std::string Output;
 };

@@ -4,10 +4,14 @@
 #include "app/job/job_engine.h"
 #include "app/job/libraries.h"
 #include "arguments.h"
+#include "report_json.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
 #include "version.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
@@ -66,8 +70,28 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, "cannot compress: " + missing);
     }
 
+    std::ofstream jsonFile;
+    std::ostream* json = nullptr;
+    if (arguments.ReportJson == "-") {
+        json = &std::cout;
+    } else if (!arguments.ReportJson.empty()) {
+        jsonFile.open(arguments.ReportJson, std::ios::binary | std::ios::trunc);
+        if (!jsonFile) {
+            return Fail(kExitUsage, arguments.ReportJson + ": " + std::strerror(errno));
+        }
+        json = &jsonFile;
+    }
+
     const bool showProgress = !arguments.Quiet && ::isatty(STDERR_FILENO) == 1;
     cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == 1);
+    view.SetTextReport(json != &std::cout);
+    view.SetExplain(arguments.Explain);
+    if (json != nullptr) {
+        // One flushed line per file, so a reader sees each file as soon as it is done.
+        view.SetOutcomeHook([json](const app::FileOutcome& outcome) {
+            *json << cli::OutcomeJson(outcome) << std::endl;
+        });
+    }
     app::JobEngine engine(settings, view, std::move(libraries));
     int stopsSeen = 0;
     view.SetYieldHook([&] {
@@ -89,14 +113,20 @@ int main(int argc, char** argv) {
     try {
         engine.Run();
     } catch (const app::JobAborted&) {
-        view.ClearProgress();
         const int count = settings.SourceMode == 1 ? static_cast<int>(engine.BatchList().size()) : 1;
-        std::cout << cli::StopLine(settings.SourceMode == 1 ? engine.CurrentIndex() : 0, count)
-                  << std::endl;
+        view.JobStopped(settings.SourceMode == 1 ? engine.CurrentIndex() : 0, count);
         return kExitStopped;
     } catch (const std::exception& error) {
         view.ClearProgress();
-        return Fail(kExitFileFailed, FileInWork(settings, engine) + ": " + error.what());
+        app::FileOutcome failed;
+        failed.Source = FileInWork(settings, engine);
+        failed.Algorithm = app::AlgorithmName(settings.SourceMode, settings.Algorithm);
+        failed.Reason = app::FileOutcome::kFailed + std::string(error.what());
+        view.FileFinished(failed);
+        return Fail(kExitFileFailed, failed.Source + ": " + error.what());
     }
-    return view.Stopped() ? kExitStopped : kExitDone;
+    if (view.Stopped()) {
+        return kExitStopped;
+    }
+    return view.FailedFiles() > 0 ? kExitFileFailed : kExitDone;
 }

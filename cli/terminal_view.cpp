@@ -1,5 +1,7 @@
 #include "terminal_view.h"
 
+#include "explain.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sys/ioctl.h>
@@ -79,9 +81,26 @@ void TerminalView::SetFilePosition(int position) {
 }
 
 void TerminalView::AddReportLine(const std::string& line) {
+    if (!m_textReport) {
+        return;
+    }
     ClearProgress();
     m_out << line << std::endl;
     Draw();
+}
+
+void TerminalView::FileFinished(const app::FileOutcome& outcome) {
+    if (outcome.Failed()) {
+        ++m_failedFiles;
+    }
+    if (m_outcomeHook) {
+        m_outcomeHook(outcome);
+    }
+    if (m_explain) {
+        ClearProgress();
+        m_err << "  " << ExplainOutcome(outcome) << std::endl;
+        Draw();
+    }
 }
 
 void TerminalView::Yield() {
@@ -104,13 +123,15 @@ bool TerminalView::AskOverwrite(const std::string& caption, const std::string& t
 
 void TerminalView::JobCompleted() {
     ClearProgress();
-    m_out << "Completed." << std::endl;
+    if (m_textReport) {
+        m_out << "Completed." << std::endl;
+    }
 }
 
 void TerminalView::JobStopped(int done, int count) {
     ClearProgress();
     m_stopped = true;
-    m_out << StopLine(done, count) << std::endl;
+    (m_textReport ? m_out : m_err) << StopLine(done, count) << std::endl;
 }
 
 std::string StopLine(int done, int count) {

@@ -22,6 +22,17 @@ public:
     void SetYieldHook(std::function<void()> hook) { m_yieldHook = std::move(hook); }
     // Removes the progress line before an error message is printed.
     void ClearProgress();
+    // False keeps report lines and the last line off standard output (it then carries the
+    // JSON report); the stop line goes to standard error instead.
+    void SetTextReport(bool shown) { m_textReport = shown; }
+    // Writes ExplainOutcome under each report line, on standard error.
+    void SetExplain(bool explain) { m_explain = explain; }
+    // Receives every file's outcome (the JSON report).
+    void SetOutcomeHook(std::function<void(const app::FileOutcome&)> hook) {
+        m_outcomeHook = std::move(hook);
+    }
+    // Files whose outcome was a failure so far.
+    int FailedFiles() const { return m_failedFiles; }
 
     void SetStatusText(const std::string& text) override;
     void SetBatchText(const std::string& text) override;
@@ -29,6 +40,7 @@ public:
     void SetOverallPosition(int position) override;
     void SetFilePosition(int position) override;
     void AddReportLine(const std::string& line) override;
+    void FileFinished(const app::FileOutcome& outcome) override;
     void Yield() override;
     bool AskOverwrite(const std::string& caption, const std::string& text) override;
     void JobCompleted() override;
@@ -52,7 +64,11 @@ private:
     int m_overall = 0;
     int m_file = 0;
     std::function<void()> m_yieldHook;
+    std::function<void(const app::FileOutcome&)> m_outcomeHook;
     bool m_stopped = false;
+    bool m_textReport = true;
+    bool m_explain = false;
+    int m_failedFiles = 0;
 };
 
 // The last line of a job stopped early: "Stopped after 3 of 10 files.".

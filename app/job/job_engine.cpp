@@ -95,7 +95,7 @@ void JobEngine::Complete() {
     }
 }
 
-bool JobEngine::PassThrough(const std::string& source) {
+const char* JobEngine::PassThroughReason(const std::string& source) {
     if (m_primary == nullptr) {
         throw std::logic_error(MissingLibrary(m_settings, m_libraries));
     }
@@ -109,11 +109,14 @@ bool JobEngine::PassThrough(const std::string& source) {
             throw;
         }
         m_primary->ReleaseDocument();
-        return encrypted;
+        return encrypted ? FileOutcome::kEncrypted : nullptr;
     }
     // A rejected password means an encrypted file; any other failure keeps the file away
     // from the primary library's pipelines, while the secondary library may still read it.
-    return m_primary->LastErrorCode() == 404 || primaryPipeline;
+    if (m_primary->LastErrorCode() == 404) {
+        return FileOutcome::kEncrypted;
+    }
+    return primaryPipeline ? FileOutcome::kNotReadable : nullptr;
 }
 
 std::string JobEngine::OutputFolder() const {
@@ -134,19 +137,33 @@ void JobEngine::ProcessFile(const std::string& source) {
     m_view.SetStatusText("Intializing compression engine ...");
     const std::string sourcePath = source.empty() ? m_settings.SourceFile : source;
     m_sourceSize = platform::FileSize(sourcePath);
-    const bool passThrough = platform::FileExists(sourcePath) && PassThrough(sourcePath);
+    const char* passThroughReason =
+        platform::FileExists(sourcePath) ? PassThroughReason(sourcePath) : nullptr;
+    const bool passThrough = passThroughReason != nullptr;
 
     const std::string destination = m_settings.SourceMode == 1
                                         ? OutputFolder() + "/" + FileNameOf(sourcePath)
                                         : m_settings.OutputLocation;
+    FileOutcome outcome;
+    outcome.Source = sourcePath;
+    outcome.Destination = destination;
+    outcome.SourceBytes = m_sourceSize;
+    outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
     if (platform::FileExists(destination)) {
+        const auto leaveAlone = [&] {
+            outcome.OutputBytes = platform::FileSize(destination);
+            outcome.Reason = FileOutcome::kSkippedExists;
+            m_view.FileFinished(outcome);
+        };
         if (m_settings.ExistingPolicy == 0) {
+            leaveAlone();
             return;
         }
         if (m_settings.ExistingPolicy == 2 && !m_settings.SuppressPopups &&
             !m_view.AskOverwrite("Overwite Confirmation",
                                  "Destination file \"" + destination +
                                      "\" already exists. Do you want to overwrite it?")) {
+            leaveAlone();
             return;
         }
         if (!platform::SamePath(sourcePath, destination)) {
@@ -176,6 +193,15 @@ void JobEngine::ProcessFile(const std::string& source) {
     }
     m_resultSize = platform::FileSize(destination);
     m_view.AddReportLine(FormatReportLine(FileNameOf(destination), m_sourceSize, m_resultSize));
+    outcome.OutputBytes = m_resultSize;
+    if (passThrough) {
+        outcome.Reason = passThroughReason;
+        outcome.Winner = FileOutcome::kSourceKept;
+    } else {
+        outcome.Candidates = m_pipelines.LastCandidates;
+        outcome.Winner = m_pipelines.LastWinner;
+    }
+    m_view.FileFinished(outcome);
 }
 
 void JobEngine::RunBatch() {

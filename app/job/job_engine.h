@@ -72,7 +72,7 @@ public:
     void SetTempFolder(const std::filesystem::path& folder) { m_pipelines.SetTempFolder(folder); }
 
 private:
-    bool PassThrough(const std::string& source);
+    const char* PassThroughReason(const std::string& source);
     void EnsureOutputFolder() const;
     void Complete();
     void CopyFailedFile() const;

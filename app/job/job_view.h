@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/job/file_outcome.h"
+
 #include <string>
 
 namespace app {
@@ -16,6 +18,9 @@ public:
     virtual void SetOverallPosition(int position) = 0;       // AdvProgress1, 0..100
     virtual void SetFilePosition(int position) = 0;          // AdvProgress2, 0..100
     virtual void AddReportLine(const std::string& line) = 0; // one line per finished file
+    // What became of a file, after its report line; also for a file left alone because its
+    // destination exists, which has no report line. The default does nothing.
+    virtual void FileFinished(const FileOutcome& outcome) { (void)outcome; }
     // Lets pending user-interface work run (repaint, Cancel); may set the stop flag.
     virtual void Yield() = 0;
     // The overwrite question for an existing destination; true means "Yes".

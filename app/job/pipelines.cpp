@@ -141,35 +141,44 @@ void Pipelines::PositionBetween(int low, int high) {
     m_view.SetFilePosition(platform::RandomDraw(low, high + 1));
 }
 
+void Pipelines::ForgetLastRun() {
+    LastCandidates.clear();
+    LastWinner.clear();
+}
+
 void Pipelines::Yield() {
     m_view.Yield();
 }
 
 bool Pipelines::FinishWork(const std::string& source, const std::string& work,
-                           std::initializer_list<std::pair<std::string, bool>> candidates) {
+                           std::initializer_list<Candidate> candidates) {
     const std::int64_t sourceSize = platform::FileSize(source);
-    const std::string* winner = nullptr;
+    const Candidate* winner = nullptr;
     std::int64_t winnerSize = 0;
-    for (const auto& [path, written] : candidates) {
-        if (!written || !platform::FileExists(path)) {
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.Written || !platform::FileExists(candidate.Path)) {
             continue;
         }
-        const std::int64_t size = platform::FileSize(path);
+        const std::int64_t size = platform::FileSize(candidate.Path);
+        LastCandidates.push_back({candidate.Name, size});
         // A later candidate wins only when strictly smaller: ties keep the earlier one.
         if (winner == nullptr || size < winnerSize) {
-            winner = &path;
+            winner = &candidate;
             winnerSize = size;
         }
     }
     if (winner != nullptr && winnerSize < sourceSize) {
-        platform::CopyFileReplacing(*winner, work);
+        LastWinner = winner->Name;
+        platform::CopyFileReplacing(winner->Path, work);
         return true;
     }
+    LastWinner = FileOutcome::kSourceKept;
     platform::CopyFileReplacing(source, work);
     return false;
 }
 
 bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& work) {
+    ForgetLastRun();
     const std::filesystem::path tempFolder = TempFolder();
     PrimaryDocument sourceDocument(m_primary);
     sourceDocument.Load(source);
@@ -252,8 +261,10 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     PositionBetween(79, 80);
     Position(85);
     PositionBetween(89, 91);
-    const bool smaller =
-        FinishWork(source, work, {{pdfa, pdfaWritten}, {pdfb, pdfbWritten}, {pdfc, pdfcWritten}});
+    const bool smaller = FinishWork(source, work,
+                                    {{"pdfa", pdfa, pdfaWritten},
+                                     {"pdfb", pdfb, pdfbWritten},
+                                     {"pdfc", pdfc, pdfcWritten}});
     Yield();
     Position(95);
     temps.DeleteAll();
@@ -263,6 +274,7 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
 }
 
 bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
+    ForgetLastRun();
     const std::filesystem::path tempFolder = TempFolder();
     PrimaryDocument document(m_primary);
     document.Load(source);
@@ -289,10 +301,12 @@ bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
     PositionBetween(76, 79);
     // The byte copy of the source is the first candidate: the compressed file must be
     // strictly smaller to replace it.
-    WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    const bool pdf0Written = WriteCandidate(
+        true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
     Yield();
     PositionBetween(80, 94);
-    const bool smaller = FinishWork(source, work, {{pdfc, pdfcWritten}});
+    const bool smaller =
+        FinishWork(source, work, {{"pdf0", pdf0, pdf0Written}, {"pdfc", pdfc, pdfcWritten}});
     PositionBetween(96, 98);
     Yield();
     temps.DeleteAll();
@@ -304,6 +318,7 @@ bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
 void Pipelines::RunDirect(const std::string& source, const std::string& destination,
                           const std::string& work, int algorithm, int level, bool avoidExpansion,
                           std::int64_t sourceSize) {
+    ForgetLastRun();
     const std::string output = work + ".pdf";
     Compression.Method = algorithm == 1 ? 0 : 1;
     Compression.Level = SecondaryLevel(level);
@@ -315,10 +330,16 @@ void Pipelines::RunDirect(const std::string& source, const std::string& destinat
         [&] { return m_secondary->SetCompression(Compression.Method, Compression.Level), true; });
     const bool written = WriteCandidate(chain.Ok(), output,
                                         [&] { return m_secondary->SaveToFile(output, 2), true; });
-    if (written && (!avoidExpansion || platform::FileSize(output) < sourceSize)) {
+    const char* name = algorithm == 1 ? "flate" : "runlength";
+    if (written) {
+        LastCandidates.push_back({name, platform::FileSize(output)});
+    }
+    if (written && (!avoidExpansion || LastCandidates.back().Bytes < sourceSize)) {
+        LastWinner = name;
         platform::MoveFileReplacing(output, destination);
         return;
     }
+    LastWinner = FileOutcome::kSourceKept;
     platform::DeleteFileIfExists(output);
     platform::CopyFileReplacing(source, destination);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/job/file_outcome.h"
 #include "app/job/libraries.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -54,13 +56,25 @@ public:
     // The page's compression record: set by RunDirect, read by RunUltraExtreme.
     SecondaryCompression Compression;
 
+    // What the last run compared: the candidates written, in the order tried, and the winner's
+    // name or FileOutcome::kSourceKept.
+    std::vector<CandidateSize> LastCandidates;
+    std::string LastWinner;
+
 private:
+    struct Candidate {
+        const char* Name;
+        const std::string& Path;
+        bool Written;
+    };
+
     std::filesystem::path TempFolder() const;
     void Position(int position);
     void PositionBetween(int low, int high);
     void Yield();
+    void ForgetLastRun();
     bool FinishWork(const std::string& source, const std::string& work,
-                    std::initializer_list<std::pair<std::string, bool>> candidates);
+                    std::initializer_list<Candidate> candidates);
 
     PrimaryLibrary* m_primary;
     SecondaryDocument* m_secondary;

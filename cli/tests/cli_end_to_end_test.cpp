@@ -7,6 +7,7 @@
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace {
@@ -114,18 +115,27 @@ INSTANTIATE_TEST_SUITE_P(Files, UltraOnCorpus, ::testing::ValuesIn(testsupport::
                          [](const auto& test) { return testsupport::CorpusTestName(test.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UltraOnCorpus);
 
-// The peer files are damaged, encrypted or unusual: a folder job still reports every one,
-// copies encrypted ones unchanged, and never makes a file larger.
-TEST(CliEndToEnd, FolderJobOverDamagedAndEncryptedFiles) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
+// Folder jobs over the peer files, which are damaged, encrypted or unusual.
+class PeerFolderJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!LibrariesBuilt()) {
+            GTEST_SKIP() << "the PDF libraries are not part of this build";
+        }
+        const auto corpus = testsupport::CorpusDir();
+        if (!corpus || !fs::is_directory(*corpus / "peer")) {
+            GTEST_SKIP() << "corpus folder ../shared/corpus/peer is missing";
+        }
+        source = *corpus / "peer";
     }
-    const auto corpus = testsupport::CorpusDir();
-    if (!corpus || !fs::is_directory(*corpus / "peer")) {
-        GTEST_SKIP() << "corpus folder ../shared/corpus/peer is missing";
-    }
+
     testsupport::TempDir dir;
-    const fs::path source = *corpus / "peer";
+    fs::path source;
+};
+
+// A folder job still reports every file, copies encrypted ones unchanged, and never makes a
+// file larger.
+TEST_F(PeerFolderJob, EveryFileReportedNoneLarger) {
     const fs::path output = dir / "out";
     const CliResult result =
         RunCli(dir, "--quiet " + ShellQuote(source.string()) + " " + ShellQuote(output.string()));
@@ -145,6 +155,50 @@ TEST(CliEndToEnd, FolderJobOverDamagedAndEncryptedFiles) {
             EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::ReadFileBytes(entry.Path()));
         }
     }
+}
+
+// --report-json gives one object per file that agrees with the files written; with "-" it
+// replaces the text report on standard output. --explain puts one line per file on stderr.
+TEST_F(PeerFolderJob, JsonReportAndExplanations) {
+    const auto entries = platform::ScanFolder(source);
+    const std::string paths =
+        ShellQuote(source.string()) + " " + ShellQuote((dir / "out").string());
+
+    const CliResult toStdout = RunCli(dir, "--quiet --explain --report-json - " + paths);
+    ASSERT_EQ(toStdout.Status, 0) << toStdout.Err;
+    const std::vector<std::string> lines = Lines(toStdout.Out);
+    ASSERT_EQ(lines.size(), entries.size());
+    const std::vector<std::string> explained = Lines(toStdout.Err);
+    ASSERT_EQ(explained.size(), entries.size()) << toStdout.Err;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].FileName);
+        const auto json = nlohmann::json::parse(lines[i]);
+        const fs::path out = dir / "out" / entries[i].FileName;
+        EXPECT_EQ(json["source"], entries[i].Path().string());
+        EXPECT_EQ(json["destination"], out.string());
+        EXPECT_EQ(json["source_bytes"], platform::FileSize(entries[i].Path()));
+        EXPECT_EQ(json["output_bytes"], platform::FileSize(out));
+        EXPECT_EQ(json["algorithm"], "extreme");
+        const bool encrypted = entries[i].FileName.rfind("enc-", 0) == 0;
+        if (encrypted) {
+            EXPECT_EQ(json["reason"], "encrypted");
+            EXPECT_EQ(explained[i], "  copied unchanged: encrypted");
+        }
+        if (json["reason"].is_null()) {
+            EXPECT_EQ(json["candidates"].begin().key(), "pdf0");
+            const bool kept = json["winner"] == "source kept";
+            EXPECT_EQ(kept, json["output_bytes"] == json["source_bytes"]);
+            EXPECT_EQ(explained[i].rfind(kept ? "  kept the source: " : "  kept pdfc, ", 0), 0u)
+                << explained[i];
+        }
+    }
+
+    const fs::path report = dir / "report.jsonl";
+    const CliResult toFile =
+        RunCli(dir, "--quiet --report-json " + ShellQuote(report.string()) + " " + paths);
+    ASSERT_EQ(toFile.Status, 0) << toFile.Err;
+    EXPECT_EQ(Lines(toFile.Out).size(), entries.size() + 1);
+    EXPECT_EQ(testsupport::ReadFileBytes(report), toStdout.Out);
 }
 
 // An existing output with --existing ask: the answer on the terminal decides.

@@ -193,6 +193,7 @@ public:
     std::vector<int> OverallPositions;
     std::vector<int> FilePositions;
     std::vector<std::string> Reports;
+    std::vector<app::FileOutcome> Outcomes;
     std::vector<std::string> Questions;
     std::vector<bool> Answers; // taken in order; "No" when exhausted
     std::function<void()> OnYield;
@@ -205,6 +206,7 @@ public:
     void SetOverallPosition(int position) override { OverallPositions.push_back(position); }
     void SetFilePosition(int position) override { FilePositions.push_back(position); }
     void AddReportLine(const std::string& line) override { Reports.push_back(line); }
+    void FileFinished(const app::FileOutcome& outcome) override { Outcomes.push_back(outcome); }
     void Yield() override {
         if (OnYield) {
             OnYield();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// One candidate file a pipeline compared: "pdf0", "pdfa", "pdfb", "pdfc", or the name of the
+// secondary library's method ("flate", "runlength") on the direct path.
+struct CandidateSize {
+    std::string Name;
+    std::int64_t Bytes = 0;
+};
+
+// What became of one source file, for reports that a script reads and for explanations.
+struct FileOutcome {
+    std::string Source;
+    std::string Destination;
+    std::int64_t SourceBytes = 0;
+    std::int64_t OutputBytes = 0;  // size of the destination when the file is done
+    std::string Algorithm;         // AlgorithmName of what ran for this file
+    std::vector<CandidateSize> Candidates; // every candidate compared, in the order tried
+    std::string Winner;            // a candidate's name, kSourceKept, or empty: nothing compared
+    std::string Reason;            // empty when a pipeline ran, else one of the texts below
+
+    bool Failed() const { return Reason.rfind(kFailed, 0) == 0; }
+
+    static constexpr const char* kSourceKept = "source kept";
+    static constexpr const char* kEncrypted = "encrypted";
+    static constexpr const char* kNotReadable = "not a readable PDF";
+    static constexpr const char* kSkippedExists = "skipped: exists";
+    static constexpr const char* kFailed = "failed: "; // followed by the error's message
+};
+
+// "flate", "runlength", "extreme" or "ultra": the pipeline the settings choose for a file
+// (folder jobs always run "extreme").
+std::string AlgorithmName(int sourceMode, int algorithm);
+
+} // namespace app

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/job/file_outcome.h"
+
+#include <string>
+
+namespace cli {
+
+// One line of --report-json (JSON Lines, without the newline):
+// {"source":…,"destination":…,"source_bytes":…,"output_bytes":…,"algorithm":"extreme",
+//  "candidates":{"pdf0":…,"pdfc":…},"winner":"pdfc"|"source kept"|null,"reason":null|"…"}
+// Candidates keep the order they were tried in. Bytes of a path that are not UTF-8 show as
+// U+FFFD.
+std::string OutcomeJson(const app::FileOutcome& outcome);
+
+} // namespace cli
