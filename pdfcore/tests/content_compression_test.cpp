@@ -3,6 +3,7 @@
 #include "document.h"
 #include "objects.h"
 #include "stream_codec.h"
+#include "stream_encoders.h"
 #include "structure.h"
 #include "testsupport/pdf_builder.h"
 
@@ -25,20 +26,6 @@ TPDFStream* MakeStream(TPDFStructure& store, const std::string& entries,
 }
 
 const std::string kContent = "BT /F1 12 Tf 72 712 Td (Hello) Tj ET\n";
-
-std::string Flate(const std::string& bytes) {
-    return DeflateStreamBytes(bytes).value();
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return out + ">";
-}
 
 TEST(CompressContentStream, ReencodesOrLeavesAlone) {
     struct Case {

@@ -19,7 +19,9 @@ TPDFObject* ResolveItem(TPDFObject* item) {
     return item;
 }
 
-TPDFLZWParms ReadParms(const TPDFDictionary& parms) {
+} // namespace
+
+TPDFLZWParms ReadFilterParms(const TPDFDictionary& parms) {
     TPDFLZWParms result;
     result.Predictor = parms.GetInteger("Predictor", result.Predictor);
     result.Colors = parms.GetInteger("Colors", result.Colors);
@@ -28,8 +30,6 @@ TPDFLZWParms ReadParms(const TPDFDictionary& parms) {
     result.EarlyChange = parms.GetInteger("EarlyChange", result.EarlyChange);
     return result;
 }
-
-} // namespace
 
 TPDFFilterChain ReadFilterChain(const TPDFDictionary& dictionary) {
     TPDFFilterChain chain;
@@ -49,12 +49,12 @@ TPDFFilterChain ReadFilterChain(const TPDFDictionary& dictionary) {
     const char* parmsKey = dictionary.IndexOf("DecodeParms") >= 0 ? "DecodeParms" : "DP";
     TPDFObject* parms = dictionary.GetValue(parmsKey, true);
     if (const auto* single = As<TPDFDictionary>(parms)) {
-        chain.front().Parms = ReadParms(*single);
+        chain.front().Parms = ReadFilterParms(*single);
     } else if (const auto* list = As<TPDFArray>(parms)) {
         const std::size_t count = std::min(chain.size(), list->Items().size());
         for (std::size_t i = 0; i < count; ++i) {
             if (const auto* item = As<TPDFDictionary>(ResolveItem(list->Items()[i]))) {
-                chain[i].Parms = ReadParms(*item);
+                chain[i].Parms = ReadFilterParms(*item);
             }
         }
     }

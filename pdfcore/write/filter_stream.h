@@ -19,5 +19,8 @@ class TPDFDictionary;
 // first filter or an array whose i-th dictionary (direct or by reference) belongs to the i-th
 // filter; filters without one keep the default parameters.
 TPDFFilterChain ReadFilterChain(const TPDFDictionary& dictionary);
+// The predictor fields and /EarlyChange of one filter's parameter dictionary (numbers resolved
+// and rounded; absent or other values keep the defaults).
+TPDFLZWParms ReadFilterParms(const TPDFDictionary& parms);
 
 } // namespace pdfcore
