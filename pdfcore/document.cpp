@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 
 namespace pdfcore {
 
@@ -26,6 +27,47 @@ std::string_view LeadingVersion(std::string_view text) {
         ++end;
     }
     return text.substr(0, end);
+}
+
+// Reads a run of at most ten digits at `at` as a number; -1 when there is none.
+std::int64_t DigitRunAt(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    std::int64_t value = 0;
+    while (at < text.size() && IsDigit(text[at]) && at - start < 10) {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    return at > start && (at == text.size() || !IsDigit(text[at])) ? value : -1;
+}
+
+void SkipWhite(std::string_view text, std::size_t& at) {
+    while (at < text.size() && IsWhite(text[at])) {
+        ++at;
+    }
+}
+
+// True when the bytes at `offset`, after white space, are the header "number generation obj"
+// of the object a cross-reference entry promises there.
+bool HoldsObjectHeader(std::string_view buffer, std::int64_t offset, std::int32_t number,
+                       std::int32_t generation) {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(buffer.size())) {
+        return false;
+    }
+    std::size_t at = static_cast<std::size_t>(offset);
+    SkipWhite(buffer, at);
+    if (DigitRunAt(buffer, at) != number || at >= buffer.size() || !IsWhite(buffer[at])) {
+        return false;
+    }
+    SkipWhite(buffer, at);
+    if (DigitRunAt(buffer, at) != generation) {
+        return false;
+    }
+    SkipWhite(buffer, at);
+    if (buffer.substr(at, 3) != "obj") {
+        return false;
+    }
+    at += 3;
+    return at == buffer.size() || IsWhite(buffer[at]) || IsDelimiter(buffer[at]);
 }
 
 class TLoadDepthGuard {
@@ -110,16 +152,18 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
     try {
         Reset();
         m_buffer = std::make_shared<const std::string>(std::move(bytes));
-        result = ParseDocument(password);
         const std::size_t header = Buffer().find("%PDF-");
-        if (result != kLoaded && header != std::string::npos && header > 0) {
+        const bool leadingGarbage = header != std::string::npos && header > 0;
+        result = ParseDocument(password, leadingGarbage);
+        if (result != kLoaded && leadingGarbage) {
             // Leading garbage: offsets count from the header, so it goes. The first pass is
             // thrown away entirely; its section offsets would cut objects at wrong places. An
             // encrypted file is retried too: with shifted offsets the first pass may have cut
             // the end off the encryption dictionary and so rejected a right password.
             ResetKeepingBuffer();
+            m_scanned = false; // the retry may scan the buffer it now holds
             m_buffer = std::make_shared<const std::string>(Buffer().substr(header));
-            result = ParseDocument(password);
+            result = ParseDocument(password, false);
         }
     } catch (...) {
         result = kNotReadable;
@@ -155,11 +199,13 @@ bool TPDFDocument::ReadHeader() {
     return accepted;
 }
 
-int TPDFDocument::ParseDocument(const std::u16string& password) {
+int TPDFDocument::ParseDocument(const std::u16string& password, bool retryFromHeader) {
     if (!ReadHeader()) {
         return kNotReadable;
     }
-    ReadCrossReference();
+    if (!ReadCrossReference(retryFromHeader)) {
+        return kNotReadable;
+    }
     if (m_trailer == nullptr) {
         return kNotReadable;
     }
@@ -169,7 +215,7 @@ int TPDFDocument::ParseDocument(const std::u16string& password) {
     if (As<TPDFIndRef>(encrypt) != nullptr && !m_scanned &&
         As<TPDFDictionary>(m_trailer->GetValue("Encrypt", true)) == nullptr) {
         // The encryption dictionary is not where the cross-reference data says: scan.
-        RebuildFromScan();
+        RebuildFromScan(false);
         encrypt = m_trailer->GetValue("Encrypt");
     }
     if (As<TPDFDictionary>(encrypt) != nullptr || As<TPDFIndRef>(encrypt) != nullptr) {
@@ -189,7 +235,7 @@ int TPDFDocument::ParseDocument(const std::u16string& password) {
     if (!m_scanned && !HasPageTreeRoot()) {
         // Readable cross-reference data whose offsets lead nowhere (a file edited by hand or
         // cut and glued): the objects are found by scanning instead.
-        RebuildFromScan();
+        RebuildFromScan(false);
     }
     GetCatalog();
     TPDFDictionary* pages = GetPagesRoot();
@@ -205,7 +251,7 @@ int TPDFDocument::ParseDocument(const std::u16string& password) {
     return kLoaded;
 }
 
-void TPDFDocument::ReadCrossReference() {
+bool TPDFDocument::ReadCrossReference(bool retryFromHeader) {
     m_entries.clear();
     m_entries.reserve(1000);
     m_trailer = nullptr;
@@ -220,21 +266,64 @@ void TPDFDocument::ReadCrossReference() {
     m_entries.shrink_to_fit();
     if (read) {
         ApplyRenumberingCorrection();
-        BuildObjectIndex();
-        return;
+        if (DropMisplacedEntries() == 0) {
+            BuildObjectIndex();
+            return true;
+        }
+    }
+    // An offset that lands anywhere but on its object's header would make some other bytes
+    // (often the tail of the previous object) pass for that object, and a page read from
+    // there can come out blank. With bytes before the header the offsets most likely count
+    // from the header, so that reading is tried before the scan.
+    if (retryFromHeader) {
+        return false;
     }
     if (!m_scanned) {
-        RebuildFromScan();
+        // Entries of a readable chain that do hold their objects stay; the scan finds the
+        // others.
+        RebuildFromScan(read);
     }
+    return true;
 }
 
-void TPDFDocument::RebuildFromScan() {
+std::size_t TPDFDocument::DropMisplacedEntries() {
+    const std::string_view buffer = Buffer();
+    const auto misplaced = [&](const TPDFXRefEntry& entry) {
+        // Offset 0 is how some writers list an object they never wrote; it loads as null.
+        return entry.InUse && entry.Compressed == 0 && entry.Offset != 0 &&
+               entry.Generation >= 0 &&
+               !HoldsObjectHeader(buffer, entry.Offset, entry.ObjectNumber, entry.Generation);
+    };
+    const auto kept = std::remove_if(m_entries.begin(), m_entries.end(), misplaced);
+    const auto dropped = static_cast<std::size_t>(std::distance(kept, m_entries.end()));
+    m_entries.erase(kept, m_entries.end());
+    return dropped;
+}
+
+void TPDFDocument::RebuildFromScan(bool keepFileEntries) {
     m_scanned = true;
     TBPLRawAnalyser analyser;
     analyser.Analyse(Buffer());
-    m_entries.clear();
-    m_entries.reserve(static_cast<std::size_t>(analyser.ObjectCount()));
+    // Entries that point into object streams name a container and an index, not an offset,
+    // and the scan cannot see such objects: they stay. (A wrong one still loads as null, since
+    // the container lists its objects' numbers.) Entries found at their offsets stay when the
+    // caller asks for it. The scan supplies every other number.
+    std::vector<TPDFXRefEntry> kept;
+    std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(kept),
+                 [&](const TPDFXRefEntry& entry) {
+                     return entry.InUse &&
+                            (entry.Compressed != 0 || (keepFileEntries && entry.Offset > 0));
+                 });
+    std::unordered_set<std::int32_t> keptNumbers;
+    for (const TPDFXRefEntry& entry : kept) {
+        keptNumbers.insert(entry.ObjectNumber);
+    }
+    m_entries = std::move(kept);
+    m_entries.reserve(m_entries.size() + static_cast<std::size_t>(analyser.ObjectCount()));
     for (std::int32_t i = 0; i < analyser.ObjectCount(); ++i) {
+        if (keptNumbers.count(analyser.ObjectNumber(i)) != 0) {
+            continue;
+        }
         TPDFXRefEntry entry;
         entry.ObjectNumber = analyser.ObjectNumber(i);
         entry.Generation = analyser.Generation(i);

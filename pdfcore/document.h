@@ -103,11 +103,20 @@ public:
     void SortNumberIndex();
 
 private:
-    int ParseDocument(const std::u16string& password);
+    // `retryFromHeader`: the buffer holds bytes before "%PDF-", and a second pass that counts
+    // offsets from the header follows when this one fails.
+    int ParseDocument(const std::u16string& password, bool retryFromHeader);
     bool ReadHeader();
-    void ReadCrossReference();
+    // False when the pass should give way to the retry from the header.
+    bool ReadCrossReference(bool retryFromHeader);
+    // Removes the in-use entries whose offset does not hold their object's header; answers
+    // how many went.
+    std::size_t DropMisplacedEntries();
     void ApplyRenumberingCorrection();
-    void RebuildFromScan();
+    // Rebuilds the index from a scan of the buffer. Entries into object streams stay;
+    // `keepFileEntries` keeps the other entries too, and the scan then adds only numbers
+    // they lack.
+    void RebuildFromScan(bool keepFileEntries);
     void UseAsTrailer(TPDFDictionary* trailer);
     bool HasPageTreeRoot();
     void NoteLinearization();
@@ -131,7 +140,7 @@ private:
     std::unique_ptr<TPDFPageTree> m_pageTree;
     TPDFSecurityHandler m_security;
     bool m_rebuilt = false;
-    bool m_scanned = false; // the damaged-file scan runs at most once per load
+    bool m_scanned = false; // the damaged-file scan runs at most once per pass of a load
     bool m_noPageTree = false;
     bool m_linearized = false;
     bool m_encrypted = false;

@@ -163,7 +163,17 @@ std::vector<DamagedCase> DamagedCases() {
         {"startxref_30_late",
          OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.startxrefShift = 30; })),
          TPDFDocument::kLoaded, true},
-        {"junk_before_header", WithJunk(OnePage().Build(), 300), TPDFDocument::kLoaded, true},
+        // The offsets count from the header: the retry without the junk reads the table.
+        {"junk_before_header", WithJunk(OnePage().Build(), 300), TPDFDocument::kLoaded, false},
+        // A few bytes of junk leave "xref" inside the probe around startxref, so the table
+        // reads, but every offset lands short of its object: the offsets must be checked.
+        {"junk_9_before_header", WithJunk(OnePage().Build(), 9), TPDFDocument::kLoaded, false},
+        {"junk_11_before_xref_stream",
+         WithJunk(OnePage().Build(Xref([](testsupport::XrefOptions& o) { o.stream = true; })), 11),
+         TPDFDocument::kLoaded, false},
+        // Offsets that count from the file's start, junk included, are right as they stand.
+        {"junk_counted_in_offsets", OnePage().Header("junk\n%PDF-1.4").Build(),
+         TPDFDocument::kLoaded, false},
         {"junk_beyond_header_window", WithJunk(OnePage().Build(), 3000), TPDFDocument::kLoaded,
          false}, // the retry without the junk reads the table
         {"truncated_eof",
@@ -215,30 +225,21 @@ TEST(TPDFDocument, DamagedFiles) {
     }
 }
 
-TEST(TPDFDocument, SharedOffsetKeepsTheObjectWhoseHeaderMatches) {
+TEST(TPDFDocument, EntryWhoseOffsetHoldsAnotherObjectIsFoundByTheScan) {
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(SharedOffset(), u""), TPDFDocument::kLoaded);
-    EXPECT_FALSE(document.Rebuilt());
+    EXPECT_TRUE(document.Rebuilt());
     TPDFIndObj* three = document.FindObject(3);
     TPDFIndObj* five = document.FindObject(5);
     ASSERT_NE(three, nullptr);
     ASSERT_NE(five, nullptr);
-    EXPECT_EQ(three->TextStart, five->TextStart);
-    EXPECT_EQ(three->TextLength, five->TextLength);
-    // Both records see the text of object 3: it is object 3's, and 5 loads as null.
+    // Object 3 keeps its table offset; 5, whose entry points at 3's header, is read where
+    // its own header stands.
+    EXPECT_NE(three->TextStart, five->TextStart);
     EXPECT_EQ(document.GetObject(*three)->Kind, TPDFKind::Dictionary);
-    EXPECT_EQ(document.GetObject(*five)->Kind, TPDFKind::Null);
-    // The lower number comes first in the object list.
-    const auto& objects = document.Objects();
-    const auto position = [&](const TPDFIndObj* record) {
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i].get() == record) {
-                return i;
-            }
-        }
-        return objects.size();
-    };
-    EXPECT_LT(position(three), position(five));
+    auto* text = As<TPDFString>(document.GetObject(*five));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Value, "five");
 }
 
 TEST(TPDFDocument, IncrementalFreeDoesNotHideOlderEntry) {
@@ -553,6 +554,7 @@ TEST(TPDFDocument, PeerCorpusPasswordsAndRepairs) {
         const char* file;
         std::u16string password;
         int result;
+        bool rebuilt = false;
     } cases[] = {
         {"enc-R2,V1,U=view,O=master.pdf", u"", TPDFDocument::kPasswordNeeded},
         {"enc-R2,V1,U=view,O=master.pdf", u"view", TPDFDocument::kLoaded},
@@ -567,8 +569,9 @@ TEST(TPDFDocument, PeerCorpusPasswordsAndRepairs) {
         {"encrypted-40-bit-R3.pdf", u"623", TPDFDocument::kLoaded},
         // Junk before the header of an encrypted file: the retry without it opens the file.
         {"leading-junk.pdf", u"", TPDFDocument::kLoaded},
-        // A hybrid file where two entries share the catalog's offset.
-        {"hybrid-xref.pdf", u"", TPDFDocument::kLoaded},
+        // A hybrid file where two entries share the catalog's offset: the one whose number
+        // is not written there is found by the scan.
+        {"hybrid-xref.pdf", u"", TPDFDocument::kLoaded, true},
         {"bad1.pdf", u"", TPDFDocument::kNotReadable},
     };
     for (const auto& c : cases) {
@@ -578,7 +581,7 @@ TEST(TPDFDocument, PeerCorpusPasswordsAndRepairs) {
             document.LoadFromBytes(testsupport::ReadFileBytes(*dir / "peer" / c.file), c.password),
             c.result);
         if (c.result == TPDFDocument::kLoaded) {
-            EXPECT_FALSE(document.Rebuilt());
+            EXPECT_EQ(document.Rebuilt(), c.rebuilt);
             EXPECT_GT(document.PageTree().PageCount(), 0);
             ASSERT_FALSE(document.PageTree().ContentList().empty());
             WalkEverything(document);
