@@ -16,16 +16,6 @@ constexpr std::int64_t kMaxTiffBits = 16;
 
 enum PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
-std::uint8_t PaethPredictor(int left, int up, int upLeft) {
-    const int pa = std::abs(up - upLeft);
-    const int pb = std::abs(left - upLeft);
-    const int pc = std::abs(left + up - 2 * upLeft);
-    if (pa <= pb && pa <= pc) {
-        return static_cast<std::uint8_t>(left);
-    }
-    return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
-}
-
 // Undoes one PNG row in place. `prev` is the previous undone row, or null for the first row.
 void UndoPngRow(std::uint8_t* row, const std::uint8_t* prev, std::size_t length, std::size_t bpp,
                 std::uint8_t filter) {
@@ -54,7 +44,7 @@ void UndoPngRow(std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
             const int left = i >= bpp ? row[i - bpp] : 0;
             const int up = prev ? prev[i] : 0;
             const int upLeft = (prev && i >= bpp) ? prev[i - bpp] : 0;
-            row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(left, up, upLeft));
+            row[i] = static_cast<std::uint8_t>(row[i] + PngPaethPredictor(left, up, upLeft));
         }
         break;
     default: // None, and unknown types, leave the row as it is
@@ -122,6 +112,16 @@ void UndoTiffRow(std::uint8_t* row, std::size_t samples, std::size_t colors, uns
 }
 
 } // namespace
+
+std::uint8_t PngPaethPredictor(int left, int up, int upLeft) {
+    const int pa = std::abs(up - upLeft);
+    const int pb = std::abs(left - upLeft);
+    const int pc = std::abs(left + up - 2 * upLeft);
+    if (pa <= pb && pa <= pc) {
+        return static_cast<std::uint8_t>(left);
+    }
+    return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
+}
 
 std::string RemovePredictor(std::string data, const TPDFFlateParms& parms) {
     if (parms.Predictor < kTiffPredictor || parms.Colors <= 0 || parms.BitsPerComponent <= 0 ||

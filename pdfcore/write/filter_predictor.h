@@ -34,4 +34,7 @@ struct TPDFLZWParms : TPDFFlateParms {
 // is returned unchanged.
 std::string RemovePredictor(std::string data, const TPDFFlateParms& parms);
 
+// The PNG Paeth predictor of a byte from its left, upper and upper-left neighbours.
+std::uint8_t PngPaethPredictor(int left, int up, int upLeft);
+
 } // namespace pdfcore

@@ -1,0 +1,51 @@
+// Every corpus file through the compact writer: the output must pass qpdf's check whenever the
+// source does and render every page exactly like the source.
+
+#include "pdfcore/optimize.h"
+
+#include "testsupport/corpus.h"
+#include "testsupport/render_check.h"
+
+#include <gtest/gtest.h>
+
+namespace pdfcore {
+namespace {
+
+class CorpusSmallest : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(CorpusSmallest, OutputIsValidAndRendersAlike) {
+    if (!testsupport::HaveProgram("qpdf") || !testsupport::HaveProgram("pdftoppm")) {
+        GTEST_SKIP() << "qpdf and pdftoppm are needed";
+    }
+    const std::filesystem::path source = GetParam();
+    testsupport::TempDir temp;
+    const auto output = temp / "smallest.pdf";
+    const TOptimizeResult result = OptimizeFile(source.string(), output.string(), {});
+    if (result.Status == TOptimizeStatus::NotReadable ||
+        result.Status == TOptimizeStatus::Encrypted) {
+        GTEST_SKIP() << source.filename() << ": " << result.Message
+                     << "; the job copies such files unchanged";
+    }
+    ASSERT_EQ(result.Status, TOptimizeStatus::Written) << result.Message;
+
+    const auto sourceCheck = testsupport::QpdfCheck(source);
+    const auto outputCheck = testsupport::QpdfCheck(output);
+    EXPECT_TRUE(testsupport::QpdfNoWorse(sourceCheck, outputCheck))
+        << "source " << sourceCheck.ExitCode << ", output " << outputCheck.ExitCode << "\n"
+        << outputCheck.Output.substr(0, 2000);
+
+    const auto renders = testsupport::CompareRenders(source, output);
+    // A source that pdftoppm cannot draw sets no demand on the pixels.
+    if (renders.RanA) {
+        EXPECT_TRUE(renders.Identical())
+            << renders.Message
+            << " differing pages: " << ::testing::PrintToString(renders.DifferingPages);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSmallest, ::testing::ValuesIn(testsupport::AllCorpusFiles()),
+                         [](const auto& test) { return testsupport::CorpusTestName(test.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusSmallest);
+
+} // namespace
+} // namespace pdfcore
