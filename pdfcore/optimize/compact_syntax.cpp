@@ -3,6 +3,7 @@
 #include "objects.h"
 #include "parser.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -120,6 +121,29 @@ std::string CompactStringText(std::string_view bytes) {
     return text;
 }
 
+std::string CompactNameText(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string text = "/";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        // A "#" needs its escape only where two hexadecimal digits follow; elsewhere every
+        // reader takes it as it stands.
+        const bool hashAmbiguous =
+            c == '#' && i + 2 < name.size() && isHex(name[i + 1]) && isHex(name[i + 2]);
+        const bool escape =
+            c < 33 || c > 126 || hashAmbiguous || (c != '#' && !IsRegular(static_cast<char>(c)));
+        if (escape) {
+            text += '#';
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
 void TCompactText::Token(std::string_view token) {
     if (token.empty()) {
         return;
@@ -142,9 +166,7 @@ void TCompactText::Integer(std::int64_t value) {
 }
 
 void TCompactText::Name(std::string_view name) {
-    std::string text;
-    AppendNameText(text, name);
-    Token(text);
+    Token(CompactNameText(name));
     // "/" alone must not run into a following regular token, which would extend the name.
     m_needsSpace = m_needsSpace || name.empty();
 }

@@ -40,4 +40,8 @@ std::string CompactNumberText(double value);
 // unbalanced parentheses); it is never longer than the hexadecimal form of the same bytes.
 std::string CompactStringText(std::string_view bytes);
 
+// "/" and the name, escaping as #XX only bytes outside "!" to "~", delimiters, and a "#" that
+// two hexadecimal digits follow.
+std::string CompactNameText(std::string_view name);
+
 } // namespace pdfcore

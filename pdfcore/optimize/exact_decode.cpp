@@ -50,6 +50,51 @@ bool PredictedRowsIntact(std::string_view data, const TPDFFlateParms& parms) {
     return true;
 }
 
+// True when every LZW code names an entry the table holds at that point (or the next one, the
+// "KwKwK" case), so that every decoder produces the same bytes. Data that ends without the
+// end-of-data code is accepted: decoders agree on the bytes before the end.
+bool LzwCodesValid(std::string_view data, bool earlyChange) {
+    constexpr std::uint32_t kClear = 256;
+    constexpr std::uint32_t kEnd = 257;
+    constexpr std::uint32_t kFirstFree = 258;
+    constexpr std::uint32_t kTableSize = 4096;
+    const std::uint64_t totalBits = static_cast<std::uint64_t>(data.size()) * 8;
+    std::uint64_t bitPos = 0;
+    std::uint32_t next = kFirstFree;
+    bool havePrevious = false;
+    for (;;) {
+        const std::uint32_t reach = next + (earlyChange ? 1 : 0);
+        const unsigned width = reach >= 2048 ? 12 : reach >= 1024 ? 11 : reach >= 512 ? 10 : 9;
+        if (bitPos + width > totalBits) {
+            return true;
+        }
+        std::uint32_t code = 0;
+        for (unsigned i = 0; i < width; ++i, ++bitPos) {
+            const auto byte =
+                static_cast<unsigned char>(data[static_cast<std::size_t>(bitPos / 8)]);
+            code = (code << 1) | ((byte >> (7 - bitPos % 8)) & 1u);
+        }
+        if (code == kClear) {
+            next = kFirstFree;
+            havePrevious = false;
+        } else if (code == kEnd) {
+            return true;
+        } else if (!havePrevious) {
+            if (code > 255) {
+                return false;
+            }
+            havePrevious = true;
+        } else {
+            if (code > next) {
+                return false;
+            }
+            if (next < kTableSize) {
+                ++next;
+            }
+        }
+    }
+}
+
 // One filter removed exactly, or nullopt.
 std::optional<std::string> DecodeStep(std::string_view data, const TPDFFilterStep& step,
                                       std::size_t maxOutput, std::optional<TPixelRows>& rows) {
@@ -62,8 +107,9 @@ std::optional<std::string> DecodeStep(std::string_view data, const TPDFFilterSte
         if (predictor > 1 && predictor != kTiffPredictor && predictor < kFirstPngPredictor) {
             return std::nullopt;
         }
-        if (kind == TPDFFilterKind::LZW && data.empty()) {
-            return std::nullopt; // our decoder answers one zero byte, others nothing
+        if (kind == TPDFFilterKind::LZW &&
+            (data.empty() || !LzwCodesValid(data, step.Parms.EarlyChange == 1))) {
+            return std::nullopt; // empty data: our decoder answers one zero byte, others nothing
         }
         TPDFLZWParms plain = step.Parms;
         plain.Predictor = 1;

@@ -1,15 +1,27 @@
 // Every corpus file through the compact writer: the output must pass qpdf's check whenever the
-// source does and render every page exactly like the source.
+// source does, render every page exactly like the source, lose nothing by qpdf's reading of
+// both files, and pass our own read-back comparison that the job runs before it keeps a file.
 
 #include "pdfcore/optimize.h"
+#include "pdfcore/verify.h"
 
 #include "testsupport/corpus.h"
+#include "testsupport/lossless_compare.h"
 #include "testsupport/render_check.h"
 
 #include <gtest/gtest.h>
 
 namespace pdfcore {
 namespace {
+
+// Sources that our loader reads differently from qpdf, so qpdf's reading of the source is not
+// what the writer was given: an object that an update deleted (we still read the old one, as
+// pdftoppm does), and stream data after a lone carriage return or a space behind "stream".
+// For them the read-back comparison and the render check remain.
+bool LoaderDisagreesWithQpdf(const std::filesystem::path& source) {
+    const std::string name = source.filename().string();
+    return name == "incremental-3.pdf" || name == "stream-line-enders.pdf";
+}
 
 class CorpusSmallest : public ::testing::TestWithParam<std::filesystem::path> {};
 
@@ -33,6 +45,14 @@ TEST_P(CorpusSmallest, OutputIsValidAndRendersAlike) {
     EXPECT_TRUE(testsupport::QpdfNoWorse(sourceCheck, outputCheck))
         << "source " << sourceCheck.ExitCode << ", output " << outputCheck.ExitCode << "\n"
         << outputCheck.Output.substr(0, 2000);
+
+    const VerifyResult verified =
+        VerifyCandidate(source.string(), output.string(), VerifyScope::Everything);
+    EXPECT_TRUE(verified.Same) << verified.Difference;
+    if (sourceCheck.Passed() && !LoaderDisagreesWithQpdf(source)) {
+        const auto lossless = testsupport::CompareLossless(source, output);
+        EXPECT_TRUE(lossless.Lossless()) << lossless.Report();
+    }
 
     const auto renders = testsupport::CompareRenders(source, output);
     // A source that pdftoppm cannot draw sets no demand on the pixels.

@@ -122,6 +122,25 @@ TEST(CompactSyntax, StringsTakeTheShorterFormAndReadBackEqual) {
     }
 }
 
+TEST(CompactSyntax, NamesEscapeOnlyWhatReadersCouldMisread) {
+    const StringCase cases[] = {
+        {"plain", "Type", "/Type"},
+        {"space_and_delimiters", "A B(C)", "/A#20B#28C#29"},
+        {"hash_before_hex_digits", "A#20", "/A#2320"},
+        {"hash_elsewhere_stays", "Im#1", "/Im#1"},
+        {"high_byte", "\xE9", "/#E9"},
+    };
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = CompactNameText(c.bytes);
+        EXPECT_EQ(text, c.text);
+        TPDFStructure store;
+        const auto* value = As<TPDFName>(store.ParseObject(text));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->Value, c.bytes);
+    }
+}
+
 TEST(CompactSyntax, TokensAreSeparatedOnlyWhereNeeded) {
     std::string text;
     TCompactText out(text);
@@ -185,6 +204,9 @@ TEST(ExactDecode, StopsWhereReadersCouldDisagree) {
          0},
         {"hex_then_image_codec", "FFD8>", {{"ASCIIHexDecode", {}}, {"DCTDecode", {}}}, 1},
         {"png_type_out_of_range", *DeflateBytes(rows), {pngFlate}, 0},
+        // Clear, "A", end; then clear, "A" and code 300, which the table does not hold yet.
+        {"lzw_sound", std::string("\x80\x10\x60\x20", 4), {{"LZWDecode", {}}}, 1},
+        {"lzw_code_beyond_table", std::string("\x80\x10\x65\x80", 4), {{"LZWDecode", {}}}, 0},
         {"flate_truncated",
          DeflateBytes("content content")->substr(0, 6),
          {{"FlateDecode", {}}},
