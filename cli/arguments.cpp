@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +32,16 @@ int Pick(const std::array<Choice, N>& choices, const std::string& option,
         names += (names.empty() ? "" : "|") + std::string(choice.Name);
     }
     throw UsageError("invalid value \"" + value + "\" for " + option + " (expected " + names + ")");
+}
+
+int PositiveCount(const std::string& option, const std::string& value) {
+    int count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size() || count < 1) {
+        throw UsageError("invalid value \"" + value + "\" for " + option +
+                         " (expected a whole number of at least 1)");
+    }
+    return count;
 }
 
 } // namespace
@@ -100,7 +111,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             if (parsed.ReportJson.empty()) {
                 throw UsageError("option --report-json needs a file name or -");
             }
-
+        } else if (name == "--jobs" || name == "-j") {
+            parsed.Jobs = PositiveCount(name, value());
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -158,6 +170,8 @@ Options:
   --existing skip|overwrite|ask               an existing output file (default overwrite)
   --suppress-popups   never ask: --existing ask then overwrites
   --quiet             no progress display on standard error
+  -j, --jobs N        files compressed at once in a folder job (default: one per core);
+                      report lines keep the folder's order, results are the same as with 1
   --report-json FILE  one JSON object per file (JSON Lines) into FILE; "-" writes them to
                       standard output in place of the report lines
   --explain           under each report line, on standard error, why the file came out so
@@ -169,6 +183,9 @@ after the file in work and ends with "Stopped after N of M files."; a second one
 the file in work at once, removing its temporary files. Errors go to standard error, one
 line each, naming the file and the cause.
 
+Every save writes the current time as the modification date; SOURCE_DATE_EPOCH (seconds
+since 1970) pins it, so that two runs give the same bytes.
+
 Each --report-json object holds source, destination, source_bytes, output_bytes, algorithm,
 candidates (name: bytes, in the order tried), winner (a candidate's name, "source kept" or
 null) and reason (null, "encrypted", "not a readable PDF", "skipped: exists" or
@@ -176,7 +193,7 @@ null) and reason (null, "encrypted", "not a readable PDF", "skipped: exists" or
 
 Exit status:
   0    every file done
-  1    a file failed (standard error names it)
+  1    a file failed (standard error names it); the other files are done
   2    bad arguments, a missing source or a library that is not available
   130  stopped by Ctrl-C or SIGTERM before every file was done
 )";

@@ -21,6 +21,7 @@ struct Arguments {
     bool Quiet = false;
     bool Explain = false;
     std::string ReportJson; // --report-json: a file, "-" for standard output, empty for none
+    int Jobs = 0;           // --jobs: files at once in a folder job; 0 = one per core
     std::string Source;
     std::string Output;
 };

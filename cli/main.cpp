@@ -3,6 +3,7 @@
 #include "app/job/job_aborted.h"
 #include "app/job/job_engine.h"
 #include "app/job/libraries.h"
+#include "app/job/parallel_batch.h"
 #include "arguments.h"
 #include "report_json.h"
 #include "stop_signals.h"
@@ -12,12 +13,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* kProgram = "uzeredidiz-cli";
 constexpr int kExitDone = 0;
 constexpr int kExitFileFailed = 1;
 constexpr int kExitUsage = 2;
@@ -30,18 +32,14 @@ int Fail(int status, std::string message) {
             c = ' ';
         }
     }
-    std::cerr << kProgram << ": " << message << std::endl;
+    std::cerr << cli::kProgramName << ": " << message << std::endl;
     return status;
 }
 
-// The source of the file in work, for an error message.
-std::string FileInWork(const app::JobSettings& settings, const app::JobEngine& engine) {
-    const auto& batch = engine.BatchList();
-    const int index = engine.CurrentIndex();
-    if (settings.SourceMode == 1 && index >= 0 && index < static_cast<int>(batch.size())) {
-        return batch[static_cast<std::size_t>(index)].Path().string();
-    }
-    return settings.SourceMode == 1 ? settings.SourceFolder : settings.SourceFile;
+// One file at a time per core.
+int DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
 } // namespace
@@ -92,7 +90,7 @@ int main(int argc, char** argv) {
             *json << cli::OutcomeJson(outcome) << std::endl;
         });
     }
-    app::JobEngine engine(settings, view, std::move(libraries));
+    std::function<void()> requestStop;
     int stopsSeen = 0;
     view.SetYieldHook([&] {
         const int stops = cli::StopSignalCount();
@@ -102,28 +100,43 @@ int main(int argc, char** argv) {
         stopsSeen = stops;
         view.ClearProgress();
         if (stops == 1) {
-            engine.RequestStop();
-            std::cerr << kProgram << ": stopping after the file in work (again to stop at once)"
-                      << std::endl;
+            requestStop();
+            std::cerr << cli::kProgramName
+                      << ": stopping after the file in work (again to stop at once)" << std::endl;
             return;
         }
         throw app::JobAborted("stopped in the middle of a file");
     });
     cli::InstallStopSignals();
-    try {
-        engine.Run();
-    } catch (const app::JobAborted&) {
-        const int count = settings.SourceMode == 1 ? static_cast<int>(engine.BatchList().size()) : 1;
-        view.JobStopped(settings.SourceMode == 1 ? engine.CurrentIndex() : 0, count);
-        return kExitStopped;
-    } catch (const std::exception& error) {
-        view.ClearProgress();
-        app::FileOutcome failed;
-        failed.Source = FileInWork(settings, engine);
-        failed.Algorithm = app::AlgorithmName(settings.SourceMode, settings.Algorithm);
-        failed.Reason = app::FileOutcome::kFailed + std::string(error.what());
-        view.FileFinished(failed);
-        return Fail(kExitFileFailed, failed.Source + ": " + error.what());
+    if (settings.SourceMode == 1) {
+        const int jobs = arguments.Jobs > 0 ? arguments.Jobs : DefaultJobs();
+        app::ParallelBatch batch(settings, view, jobs);
+        requestStop = [&] { batch.RequestStop(); };
+        try {
+            batch.Run();
+        } catch (const app::JobAborted&) {
+            view.JobStopped(batch.FilesDone(), batch.FileCount());
+            return kExitStopped;
+        } catch (const std::exception& error) {
+            view.ClearProgress();
+            return Fail(kExitFileFailed, settings.SourceFolder + ": " + error.what());
+        }
+    } else {
+        app::JobEngine engine(settings, view, std::move(libraries));
+        requestStop = [&] { engine.RequestStop(); };
+        try {
+            engine.Run();
+        } catch (const app::JobAborted&) {
+            view.JobStopped(0, 1);
+            return kExitStopped;
+        } catch (const std::exception& error) {
+            app::FileOutcome failed;
+            failed.Source = settings.SourceFile;
+            failed.Destination = settings.OutputLocation;
+            failed.Algorithm = app::AlgorithmName(settings.SourceMode, settings.Algorithm);
+            failed.Reason = app::FileOutcome::kFailed + std::string(error.what());
+            view.FileFinished(failed);
+        }
     }
     if (view.Stopped()) {
         return kExitStopped;

@@ -3,6 +3,7 @@
 #include "explain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -92,6 +93,12 @@ void TerminalView::AddReportLine(const std::string& line) {
 void TerminalView::FileFinished(const app::FileOutcome& outcome) {
     if (outcome.Failed()) {
         ++m_failedFiles;
+        std::string line = std::string(kProgramName) + ": " + outcome.Source + ": " +
+                           outcome.Reason.substr(std::strlen(app::FileOutcome::kFailed));
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        ClearProgress();
+        m_err << line << std::endl;
+        Draw();
     }
     if (m_outcomeHook) {
         m_outcomeHook(outcome);

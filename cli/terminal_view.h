@@ -8,6 +8,9 @@
 
 namespace cli {
 
+// The program's name at the start of every error line.
+inline constexpr const char* kProgramName = "uzeredidiz-cli";
+
 // The job's view on a terminal: report lines and "Completed." (or StopLine) on standard output, a one-line
 // progress display on standard error when it is a terminal, the overwrite question on the
 // terminal (answered from standard input; anything but y/yes is "No").
@@ -31,7 +34,8 @@ public:
     void SetOutcomeHook(std::function<void(const app::FileOutcome&)> hook) {
         m_outcomeHook = std::move(hook);
     }
-    // Files whose outcome was a failure so far.
+    // Files whose outcome was a failure so far; each failure is also an error line on
+    // standard error naming the source and the cause.
     int FailedFiles() const { return m_failedFiles; }
 
     void SetStatusText(const std::string& text) override;

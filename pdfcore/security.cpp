@@ -60,10 +60,10 @@ std::string_view Slice(std::string_view text, std::size_t offset, std::size_t le
 }
 
 std::uint32_t DefaultRandom() {
-    // Seeded once from the system; the values are drawn below 2^31 - 1. The library is used
-    // from one thread only, so the engine is not guarded.
-    static std::mt19937 engine{std::random_device{}()};
-    static std::uniform_int_distribution<std::uint32_t> distribution(0, 0x7FFFFFFD);
+    // Seeded once per thread from the system; the values are drawn below 2^31 - 1. Separate
+    // library instances may work on separate threads, so each thread has its own engine.
+    thread_local std::mt19937 engine{std::random_device{}()};
+    thread_local std::uniform_int_distribution<std::uint32_t> distribution(0, 0x7FFFFFFD);
     return distribution(engine);
 }
 

@@ -6,7 +6,8 @@ namespace platform {
 namespace {
 
 std::int64_t DefaultDraw(std::int64_t range) {
-    static std::mt19937_64 engine{std::random_device{}()};
+    // One engine per thread: folder jobs run files on several threads at once.
+    thread_local std::mt19937_64 engine{std::random_device{}()};
     return std::uniform_int_distribution<std::int64_t>(0, range - 1)(engine);
 }
 

@@ -87,12 +87,7 @@ void JobEngine::Complete() {
     }
     m_view.SetStatusText("Completed.");
     m_view.SetBatchText("");
-    const int count = static_cast<int>(m_batch.size());
-    if (m_settings.SourceMode == 1 && m_stopRequested && m_currentIndex + 1 < count) {
-        m_view.JobStopped(m_currentIndex + 1, count);
-    } else {
-        m_view.JobCompleted();
-    }
+    m_view.JobCompleted();
 }
 
 const char* JobEngine::PassThroughReason(const std::string& source) {

@@ -77,17 +77,27 @@ TEST(CliEndToEnd, ExtremeOnEveryRealFile) {
     }
 }
 
-TEST(CliEndToEnd, FlateAndRunLengthOnSmallRealFiles) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
+// Jobs over the shared corpus with the real libraries; skipped when either is missing.
+class CorpusJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!LibrariesBuilt()) {
+            GTEST_SKIP() << "the PDF libraries are not part of this build";
+        }
+        const auto found = testsupport::CorpusDir();
+        if (!found) {
+            GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
+        }
+        corpus = *found;
     }
-    const auto corpus = testsupport::CorpusDir();
-    if (!corpus) {
-        GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
-    }
+
     testsupport::TempDir dir;
+    fs::path corpus;
+};
+
+TEST_F(CorpusJob, FlateAndRunLengthOnSmallRealFiles) {
     for (const char* name : {"quartz-image.pdf", "shared-mime-info-spec.pdf", "cairo-mixed.pdf"}) {
-        const fs::path file = *corpus / "real" / name;
+        const fs::path file = corpus / "real" / name;
         if (!fs::exists(file)) {
             continue;
         }
@@ -116,20 +126,16 @@ INSTANTIATE_TEST_SUITE_P(Files, UltraOnCorpus, ::testing::ValuesIn(testsupport::
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UltraOnCorpus);
 
 // Folder jobs over the peer files, which are damaged, encrypted or unusual.
-class PeerFolderJob : public ::testing::Test {
+class PeerFolderJob : public CorpusJob {
 protected:
     void SetUp() override {
-        if (!LibrariesBuilt()) {
-            GTEST_SKIP() << "the PDF libraries are not part of this build";
-        }
-        const auto corpus = testsupport::CorpusDir();
-        if (!corpus || !fs::is_directory(*corpus / "peer")) {
+        CorpusJob::SetUp();
+        if (!IsSkipped() && !fs::is_directory(corpus / "peer")) {
             GTEST_SKIP() << "corpus folder ../shared/corpus/peer is missing";
         }
-        source = *corpus / "peer";
+        source = corpus / "peer";
     }
 
-    testsupport::TempDir dir;
     fs::path source;
 };
 
@@ -199,6 +205,29 @@ TEST_F(PeerFolderJob, JsonReportAndExplanations) {
     ASSERT_EQ(toFile.Status, 0) << toFile.Err;
     EXPECT_EQ(Lines(toFile.Out).size(), entries.size() + 1);
     EXPECT_EQ(testsupport::ReadFileBytes(report), toStdout.Out);
+}
+
+// The whole corpus as one folder job: two files at once give the report and the bytes of
+// one file at a time (with the clock pinned, since each save writes its date).
+TEST_F(CorpusJob, TwoJobsGiveTheResultsOfOne) {
+    std::vector<std::string> reports;
+    for (const char* jobs : {"1", "2"}) {
+        const CliResult result =
+            RunCli(dir, std::string("--quiet --jobs ") + jobs + " " + ShellQuote(corpus.string()) +
+                            " " + ShellQuote((dir / jobs).string()),
+                   {}, "SOURCE_DATE_EPOCH=1700000000 ");
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        reports.push_back(result.Out);
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(Lines(reports[0]).size(), platform::ScanFolder(corpus).size() + 1);
+    const auto names = platform::ScanFolder(dir / "1");
+    EXPECT_EQ(names.size(), platform::ScanFolder(dir / "2").size());
+    for (const auto& entry : names) {
+        EXPECT_TRUE(testsupport::ReadFileBytes(entry.Path()) ==
+                    testsupport::ReadFileBytes(dir / "2" / entry.FileName))
+            << entry.FileName;
+    }
 }
 
 // An existing output with --existing ask: the answer on the terminal decides.

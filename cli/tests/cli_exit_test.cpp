@@ -2,6 +2,7 @@
 
 #include "run_cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -67,6 +68,30 @@ TEST(CliExit, WriteBeyondTheFileSizeLimitIsAnError) {
 
 // Three real files that take a while each, run in the background with a temporary folder of
 // their own.
+// A folder job where one file cannot be written: an error line names it, the others are done,
+// and the exit status is 1.
+TEST(CliExit, AFailedFileInAFolderJob) {
+    if (!LibrariesBuilt()) {
+        GTEST_SKIP() << "the PDF libraries are not part of this build";
+    }
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "in");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in" / name, "not a PDF"));
+    }
+    fs::create_directories(dir / "out" / "b.pdf");
+    for (const char* jobs : {"1", "2"}) {
+        const CliResult result =
+            RunCli(dir, std::string("--quiet -j ") + jobs + " " + ShellQuote((dir / "in").string()) +
+                            " " + ShellQuote((dir / "out").string()));
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Out, "a.pdf 9==>9 bytes [0.00%]\nc.pdf 9==>9 bytes [0.00%]\nCompleted.\n");
+        const std::string prefix = "uzeredidiz-cli: " + (dir / "in" / "b.pdf").string() + ": ";
+        EXPECT_EQ(result.Err.rfind(prefix, 0), 0u) << result.Err;
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+    }
+}
+
 class CliStop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,12 +110,12 @@ protected:
         }
     }
 
-    // Returns once the first file is in work (the output folder exists).
-    std::unique_ptr<BackgroundCli> Start() {
+        // Returns once the first file is in work (the output folder exists).
+    std::unique_ptr<BackgroundCli> Start(int jobs) {
         auto cli = std::make_unique<BackgroundCli>(
             m_dir,
-            "--quiet " + ShellQuote((m_dir / "in").string()) + " " +
-                ShellQuote((m_dir / "out").string()),
+            "--quiet --jobs " + std::to_string(jobs) + " " +
+                ShellQuote((m_dir / "in").string()) + " " + ShellQuote((m_dir / "out").string()),
             "TMPDIR=" + ShellQuote((m_dir / "tmp").string()) + " ");
         EXPECT_TRUE(WaitForPath(m_dir / "out"));
         return cli;
@@ -99,28 +124,44 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-// Ctrl-C and SIGTERM alike: the file in work is finished, the others are left, and the last
-// line says so in place of "Completed.".
-TEST_F(CliStop, FirstSignalStopsAfterTheFileInWork) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+// Ctrl-C and SIGTERM alike: the files in work are finished (one per job), no other is
+// started, and the last line says so in place of "Completed.".
+TEST_F(CliStop, FirstSignalStopsAfterTheFilesInWork) {
+    struct StopCase {
+        int signal;
+        int jobs;
+        std::vector<std::string> done;
+    };
+    const StopCase cases[] = {{SIGINT, 1, {"a.pdf"}}, {SIGTERM, 2, {"a.pdf", "b.pdf"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs);
         fs::remove_all(m_dir / "out");
-        auto cli = Start();
-        cli->Signal(signal);
+        auto cli = Start(c.jobs);
+        cli->Signal(c.signal);
         const CliResult result = cli->Wait();
         EXPECT_EQ(result.Status, 130) << result.Err;
-        EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1), "Stopped after 1 of 3 files.\n")
+        std::string reports;
+        for (const auto& name : c.done) {
+            reports += name + " ";
+        }
+        const std::string last = "Stopped after " + std::to_string(c.done.size()) + " of 3 files.\n";
+        EXPECT_EQ(result.Out.substr(result.Out.size() - std::min(result.Out.size(), last.size())),
+                  last)
             << result.Out;
+        EXPECT_EQ(std::count(result.Out.begin(), result.Out.end(), '\n'),
+                  static_cast<long>(c.done.size() + 1));
         EXPECT_EQ(result.Out.rfind("a.pdf ", 0), 0u) << result.Out;
         EXPECT_NE(result.Err.find("stopping after the file in work"), std::string::npos);
-        EXPECT_EQ(FilesIn(m_dir / "out"), std::vector<std::string>{"a.pdf"});
+        auto files = FilesIn(m_dir / "out");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.done);
         EXPECT_EQ(FilesIn(m_dir / "tmp"), std::vector<std::string>{});
     }
 }
 
 // A second signal gives up the file in work: no result, no working or temporary file left.
 TEST_F(CliStop, SecondSignalStopsAtOnceAndCleansUp) {
-    auto cli = Start();
+    auto cli = Start(2);
     cli->Signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     cli->Signal(SIGTERM);

@@ -26,14 +26,16 @@ struct CliResult {
 };
 
 // `arguments` is shell text (quote paths with testsupport::ShellQuote); `input` is fed to
-// standard input. Standard output and error are captured in files inside `dir`.
+// standard input; `environment` is shell text put before the command ("NAME=value ").
+// Standard output and error are captured in files inside `dir`.
 inline CliResult RunCli(const testsupport::TempDir& dir, const std::string& arguments,
-                        const std::string& input = {}) {
+                        const std::string& input = {}, const std::string& environment = {}) {
     const auto in = dir / "stdin.txt";
     const auto out = dir / "stdout.txt";
     const auto err = dir / "stderr.txt";
     testsupport::WriteFileBytes(in, input);
-    const std::string command = testsupport::ShellQuote(UZ_CLI_PATH) + " " + arguments + " <" +
+    const std::string command = environment + testsupport::ShellQuote(UZ_CLI_PATH) + " " +
+                                arguments + " <" +
                                 testsupport::ShellQuote(in.string()) + " >" +
                                 testsupport::ShellQuote(out.string()) + " 2>" +
                                 testsupport::ShellQuote(err.string());

@@ -7,6 +7,7 @@
 #include "write/pdf_date.h"
 #include "write/writer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace pdfcore {
@@ -81,6 +83,17 @@ TEST(PDFDate, NowUsesTheInstalledClock) {
     const std::string now = PDFDateNow();
     EXPECT_TRUE(now.starts_with("D:20")) << now;
     EXPECT_GE(now.size(), 17u);
+}
+
+// SOURCE_DATE_EPOCH pins the system clock (in UTC); text that is not a count of seconds is
+// ignored.
+TEST(PDFDate, SourceDateEpochPinsTheSystemClock) {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    EXPECT_EQ(PDFDateNow(), "D:20231114221320Z");
+    ::setenv("SOURCE_DATE_EPOCH", "17000x", 1);
+    EXPECT_TRUE(PDFDateNow().starts_with("D:20")) << PDFDateNow();
+    EXPECT_NE(PDFDateNow(), "D:20231114221320Z");
+    ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(PDFTextString, PicksPDFDocEncodingOrUTF16) {

@@ -111,6 +111,10 @@ struct TXmlFree {
 } // namespace
 
 TVeltranPDFLibraryXMP::TVeltranPDFLibraryXMP() {
+    // libxml2 sets up its global tables on first use, which is not safe when two threads get
+    // there at once; documents on separate threads are fine once it has run.
+    static const bool parserReady = (xmlInitParser(), true);
+    (void)parserReady;
     Create();
 }
 

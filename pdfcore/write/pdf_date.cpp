@@ -1,8 +1,10 @@
 #include "write/pdf_date.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 namespace pdfcore {
@@ -13,7 +15,20 @@ TPDFClock& ClockHook() {
     return clock;
 }
 
+// SOURCE_DATE_EPOCH (seconds since 1970) pins the clock, as reproducible builds do: a batch
+// that must give the same bytes for the same input sets it. Its moment is written in UTC.
 platform::LocalTime SystemNow() {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        const std::string_view text(epoch);
+        long long seconds = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error == std::errc() && end == text.data() + text.size() && seconds >= 0) {
+            platform::LocalTime pinned;
+            const auto moment = static_cast<std::time_t>(seconds);
+            gmtime_r(&moment, &pinned.Fields);
+            return pinned;
+        }
+    }
     return platform::ToLocalTime(std::time(nullptr));
 }
 

@@ -218,6 +218,12 @@ public:
         return answer;
     }
     void JobCompleted() override { Completed = true; }
+    void JobStopped(int done, int count) override {
+        StoppedAfter = done;
+        StoppedOf = count;
+    }
+    int StoppedAfter = -1;
+    int StoppedOf = -1;
 };
 
 } // namespace fakes
