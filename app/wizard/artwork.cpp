@@ -81,6 +81,26 @@ void PaintShrinkingDocument(QPainter& painter, const QRectF& area) {
     painter.restore();
 }
 
+void PaintApplicationIcon(QPainter& painter, const QRectF& area) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal size = area.width();
+    QLinearGradient sky(area.topLeft(), area.bottomLeft());
+    sky.setColorAt(0.0, kDeepBlue);
+    sky.setColorAt(1.0, kSkyBlue);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(sky);
+    painter.drawRoundedRect(area, size * 0.18, size * 0.18);
+    painter.setPen(QPen(QColor(255, 255, 255, 40), size / 85));
+    painter.setBrush(Qt::NoBrush);
+    for (int ring = 1; ring <= 3; ++ring) {
+        painter.drawEllipse(area.center(), ring * size * 0.14, ring * size * 0.14);
+    }
+    PaintShrinkingDocument(painter,
+                           area.adjusted(size * 0.04, size * 0.06, -size * 0.04, -size * 0.06));
+    painter.restore();
+}
+
 WelcomePicture::WelcomePicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Image1"));
     setFixedWidth(170);

@@ -11,6 +11,10 @@ namespace app {
 // A document page with a folded corner and text lines, squeezed by two arrows.
 void PaintShrinkingDocument(QPainter& painter, const QRectF& area);
 
+// The program's icon: the shrinking document on the welcome page's blue, in a rounded square
+// filling `area` (packaging/uzeredidiz.svg draws the same at 256 units).
+void PaintApplicationIcon(QPainter& painter, const QRectF& area);
+
 // The tall picture on the left of the welcome page.
 class WelcomePicture final : public QWidget {
 public:

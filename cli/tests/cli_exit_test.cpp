@@ -44,6 +44,11 @@ TEST(CliExit, VersionNamesTheLibrariesItRunsWith) {
             << result.Out;
         EXPECT_NE(result.Out.find("\nOpenSSL 3."), std::string::npos) << result.Out;
         EXPECT_NE(result.Out.find("\nlibxml2 2."), std::string::npos) << result.Out;
+        const bool linksLibdeflate =
+            testsupport::RunCommand("readelf -d " + ShellQuote(UZ_CLI_PATH) +
+                                    " | grep -q 'NEEDED.*libdeflate'") == 0;
+        EXPECT_EQ(result.Out.find("\nlibdeflate 1.") != std::string::npos, linksLibdeflate)
+            << result.Out;
     }
 }
 
