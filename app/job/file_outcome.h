@@ -11,6 +11,9 @@ namespace app {
 struct CandidateSize {
     std::string Name;
     std::int64_t Bytes = 0;
+    // Why the read-back check refused the candidate (the first difference from the source it
+    // found), or empty: accepted, or never checked because a smaller one was taken.
+    std::string Refused = {};
 };
 
 // What became of one source file, for reports that a script reads and for explanations.

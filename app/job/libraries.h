@@ -7,6 +7,16 @@ namespace app {
 
 struct JobSettings;
 
+// How much of a candidate the read-back check compares with its source: the pages (count,
+// content, resources, boxes, rotation) or every object reachable from /Root and /Info.
+enum class ReadBackScope { Pages, Everything };
+
+// The answer of a read-back check; Difference names the first difference when Same is false.
+struct ReadBackResult {
+    bool Same = false;
+    std::string Difference;
+};
+
 // The few whole-document operations the job needs from the primary PDF library. Paths are
 // UTF-8. An implementation answers like the library's facade: 1 for success, 0 for failure.
 class PrimaryLibrary {
@@ -30,6 +40,11 @@ public:
     // Frees the document the last successful LoadFromFile loaded, so that a folder job holds
     // one document at a time. Does nothing when that document is already released.
     virtual void ReleaseDocument() = 0;
+    // Reads both files afresh (the selected document is left alone) and compares the candidate
+    // with the source as this library reads it. Never throws: a file that does not load is a
+    // difference.
+    virtual ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
+                                           ReadBackScope scope) = 0;
 };
 
 // The secondary PDF library's document, reused for every load. Failures are exceptions

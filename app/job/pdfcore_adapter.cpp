@@ -1,6 +1,7 @@
 #include "app/job/adapters.h"
 
 #include "pdfcore/veltran_library.h"
+#include "pdfcore/verify.h"
 #include "platform/text.h"
 
 namespace app {
@@ -32,6 +33,14 @@ public:
             m_library.ReleaseDocument(m_loaded);
             m_loaded = 0;
         }
+    }
+    ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
+                                   ReadBackScope scope) override {
+        const pdfcore::VerifyResult result = pdfcore::VerifyCandidate(
+            source, candidate,
+            scope == ReadBackScope::Pages ? pdfcore::VerifyScope::Pages
+                                          : pdfcore::VerifyScope::Everything);
+        return {result.Same, result.Difference};
     }
 
 private:

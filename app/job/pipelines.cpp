@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/random_draw.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -150,27 +151,49 @@ void Pipelines::Yield() {
     m_view.Yield();
 }
 
+bool Pipelines::Verified(const std::string& source, const std::string& candidate,
+                         CandidateSize& record) {
+    ReadBackResult check{false, "no library to read it back"};
+    if (m_primary != nullptr) {
+        try {
+            check = m_primary->VerifyCandidate(source, candidate, ReadBackScope::Pages);
+        } catch (...) {
+            check = {false, "the read-back check failed"};
+        }
+    }
+    Yield();
+    if (!check.Same) {
+        record.Refused = check.Difference;
+    }
+    return check.Same;
+}
+
 bool Pipelines::FinishWork(const std::string& source, const std::string& work,
                            std::initializer_list<Candidate> candidates) {
     const std::int64_t sourceSize = platform::FileSize(source);
-    const Candidate* winner = nullptr;
-    std::int64_t winnerSize = 0;
+    std::vector<std::pair<const Candidate*, std::size_t>> smaller; // with its LastCandidates slot
     for (const Candidate& candidate : candidates) {
         if (!candidate.Written || !platform::FileExists(candidate.Path)) {
             continue;
         }
-        const std::int64_t size = platform::FileSize(candidate.Path);
-        LastCandidates.push_back({candidate.Name, size});
-        // A later candidate wins only when strictly smaller: ties keep the earlier one.
-        if (winner == nullptr || size < winnerSize) {
-            winner = &candidate;
-            winnerSize = size;
+        LastCandidates.push_back({candidate.Name, platform::FileSize(candidate.Path)});
+        if (LastCandidates.back().Bytes < sourceSize) {
+            smaller.emplace_back(&candidate, LastCandidates.size() - 1);
         }
     }
-    if (winner != nullptr && winnerSize < sourceSize) {
-        LastWinner = winner->Name;
-        platform::CopyFileReplacing(winner->Path, work);
-        return true;
+    // Smallest first; the stable sort keeps the earlier of two equal sizes first. A candidate
+    // replaces nothing until it reads back with the source's pages; one that does not is
+    // deleted and the next smallest is tried.
+    std::stable_sort(smaller.begin(), smaller.end(), [&](const auto& a, const auto& b) {
+        return LastCandidates[a.second].Bytes < LastCandidates[b.second].Bytes;
+    });
+    for (const auto& [candidate, slot] : smaller) {
+        if (Verified(source, candidate->Path, LastCandidates[slot])) {
+            LastWinner = candidate->Name;
+            platform::CopyFileReplacing(candidate->Path, work);
+            return true;
+        }
+        platform::DeleteFileIfExists(candidate->Path);
     }
     LastWinner = FileOutcome::kSourceKept;
     platform::CopyFileReplacing(source, work);
@@ -210,8 +233,8 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     Yield();
     PositionBetween(13, 16);
 
-    const bool pdf0Written =
-        WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    const bool pdf0Written = WriteCandidate(
+        true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
     Yield();
     PositionBetween(18, 24);
 
@@ -334,7 +357,8 @@ void Pipelines::RunDirect(const std::string& source, const std::string& destinat
     if (written) {
         LastCandidates.push_back({name, platform::FileSize(output)});
     }
-    if (written && (!avoidExpansion || LastCandidates.back().Bytes < sourceSize)) {
+    if (written && (!avoidExpansion || LastCandidates.back().Bytes < sourceSize) &&
+        Verified(source, output, LastCandidates.back())) {
         LastWinner = name;
         platform::MoveFileReplacing(output, destination);
         return;

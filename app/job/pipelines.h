@@ -23,6 +23,11 @@ struct SecondaryCompression {
 // temporary folder. A candidate whose load or save fails (answer 0, an exception, a missing
 // file) is deleted and never compared; every temporary file is deleted when a pipeline ends,
 // also by an error. Progress positions go to the view's file position.
+//
+// No candidate is used before the primary library has read it back and found the source's
+// pages in it (count, content, resources, boxes, rotation): one that reads back differently
+// is deleted and the next smallest is tried, else the source is kept. The difference is noted
+// in LastCandidates.
 class Pipelines {
 public:
     // A null library makes every candidate that needs it fail, so the source is kept.
@@ -73,6 +78,9 @@ private:
     void PositionBetween(int low, int high);
     void Yield();
     void ForgetLastRun();
+    // Reads `candidate` back and compares its pages with the source's; a refusal is noted in
+    // `record`.
+    bool Verified(const std::string& source, const std::string& candidate, CandidateSize& record);
     bool FinishWork(const std::string& source, const std::string& work,
                     std::initializer_list<Candidate> candidates);
 

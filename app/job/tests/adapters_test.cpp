@@ -53,7 +53,7 @@ TEST(SecondaryAdapter, DirectPathWritesASmallerValidFile) {
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", PlainTextPdf()));
     const std::int64_t sourceSize = platform::FileSize(dir / "in.pdf");
     fakes::RecordingView view;
-    app::Pipelines pipelines(nullptr, libraries.Secondary.get(), view);
+    app::Pipelines pipelines(libraries.Primary.get(), libraries.Secondary.get(), view);
     struct DirectCase {
         const char* name;
         int algorithm;
@@ -92,7 +92,7 @@ TEST(SecondaryAdapter, DirectPathOnRealFiles) {
     }
     testsupport::TempDir dir;
     fakes::RecordingView view;
-    app::Pipelines pipelines(nullptr, libraries.Secondary.get(), view);
+    app::Pipelines pipelines(libraries.Primary.get(), libraries.Secondary.get(), view);
     for (const char* name : {"shared-mime-info-spec.pdf", "cairo-mixed.pdf"}) {
         SCOPED_TRACE(name);
         const fs::path source = *corpus / "real" / name;

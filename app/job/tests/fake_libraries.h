@@ -75,6 +75,9 @@ public:
     };
     std::map<std::string, Fault> LoadFaults;
     std::map<std::string, Fault> SaveFaults;
+    // Candidates (by the start of their file name) that the read-back check refuses, with the
+    // difference it names; every other candidate reads back as its source.
+    std::map<std::string, std::string> Refusals;
     std::vector<std::string> Calls;
     int OpenDocuments = 0;
 
@@ -124,6 +127,18 @@ public:
             m_loaded = false;
             --OpenDocuments;
         }
+    }
+    app::ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
+                                        app::ReadBackScope scope) override {
+        Calls.push_back("verify " + NameOf(candidate) + " against " + NameOf(source) +
+                        (scope == app::ReadBackScope::Pages ? "" : " with every object"));
+        const std::string name = NameOf(candidate);
+        for (const auto& [prefix, difference] : Refusals) {
+            if (name.rfind(prefix, 0) == 0) {
+                return {false, difference};
+            }
+        }
+        return {true, {}};
     }
 
 private:

@@ -220,7 +220,8 @@ TEST_F(PipelinesTest, StepsPositionsAndStatusTexts) {
                                         "Reorganizing resources ..."}));
     EXPECT_EQ(m_primary.Calls,
               (std::vector<std::string>{"load src.pdf", "compress", "save pdfc5000.pdf",
-                                        "load pdfd0.pdf", "compress", "save pdfb3000.pdf"}));
+                                        "load pdfd0.pdf", "compress", "save pdfb3000.pdf",
+                                        "verify pdfc5000.pdf against src.pdf"}));
     // The page's compression record starts at Flate, maximum level.
     EXPECT_EQ(m_secondary.Calls,
               (std::vector<std::string>{"load pdf01000.pdf", "decode", "save pdfd0.pdf mode 2",

@@ -87,6 +87,11 @@ public:
     int SetOptionB(int) override { return 1; }
     int SaveToFile(const std::string& path) override;
     void ReleaseDocument() override {}
+    // Every candidate reads back as its source.
+    app::ReadBackResult VerifyCandidate(const std::string&, const std::string&,
+                                        app::ReadBackScope) override {
+        return {true, {}};
+    }
 
 private:
     std::string m_loaded;
