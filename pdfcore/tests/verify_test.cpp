@@ -317,6 +317,8 @@ TEST(VerifyCandidate, ReadsADamagedSourceAsTheLoaderRepairsIt) {
         {"offsets_shifted", Render(objects, "/Root 1 0 R /Info 11 0 R", shifted)},
         {"startxref_lost", Render(objects, "/Root 1 0 R /Info 11 0 R", lost)},
         {"one_junk_byte_before_header", "g" + clean},
+        // Offsets counted from the file's start land inside other objects here.
+        {"nine_junk_bytes_before_header", "garbage!!" + clean},
         {"junk_line_before_header", std::string(63, 'g') + "\n" + clean},
     };
     for (const auto& d : damages) {
