@@ -1,5 +1,6 @@
 #include "document_load.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -27,6 +28,21 @@ std::optional<std::string> DestinationKey(const TkvPDFObject* object) {
         return string->IsHex ? HexToBytes(string->Content()) : string->Content();
     }
     return std::nullopt;
+}
+
+// Where a named destination stands for an explicit one: under /Dest, and under /D of a GoTo
+// action. The /D of a GoToR or GoToE action names a destination in another file, and other
+// dictionaries use /D for their own purposes (dash arrays, bead lists, ...).
+bool IsDestinationEntry(const TkvPDFDictObject& dict, std::string_view key,
+                        TkvReferenceWalker& walker) {
+    if (key == "/Dest") {
+        return true;
+    }
+    if (key != "/D") {
+        return false;
+    }
+    const auto* action = As<TkvPDFNameObject>(walker.Lookup(dict.Find("/S")));
+    return action != nullptr && action->Name == "/GoTo";
 }
 
 // Restores a counter when a scope ends, by exception too.
@@ -92,8 +108,7 @@ void TkvReferenceWalker::WalkValue(TkvPDFObject& value, int depth) {
             if (!entry) {
                 continue;
             }
-            const std::string& key = dict.Keys[i]->Name;
-            if (key == "/Dest" || key == "/D") {
+            if (IsDestinationEntry(dict, dict.Keys[i]->Name, *this)) {
                 if (const auto name = DestinationKey(entry.get())) {
                     const auto found = m_state.NamedDestinations.find(*name);
                     if (found != m_state.NamedDestinations.end()) {
@@ -199,6 +214,7 @@ public:
     void ReadNamedDestinations(TkvPDFDictObject& catalog);
     void ReadForm(TkvPDFDictObject& catalog);
     void ReadOutlines(TkvPDFObject* outlines);
+    void ReadOtherCatalogEntries(const TkvPDFDictObject& catalog);
     std::unique_ptr<TkvPDFObject> ResolvedCopy(const TkvPDFObject& value, int depth);
 
 private:
@@ -210,6 +226,7 @@ private:
     void AddNameTree(TkvPDFObject* node, std::set<const TkvPDFObject*>& seen, int depth);
     void AddDestination(const std::string& key, TkvPDFObject* value);
     void ConvertDestination(TkvPDFDictObject& dict, std::string_view key);
+    void WalkOutlineEntries(TkvPDFDictObject& dict);
     std::vector<std::unique_ptr<TkvPDFOutline>> ReadOutlineItems(TkvPDFObject* first,
                                                                  TkvPDFOutline* parent,
                                                                  std::set<std::int32_t>& seen,
@@ -325,7 +342,6 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
         }
         ++object->UseCount;
         dict->Delete("/Parent");
-        dict->Delete("/B");
         for (const std::string_view key : kInherited) {
             if (dict->IndexOf(key) < 0) {
                 if (const TkvPDFObject* value = node.Inherited->Find(key)) {
@@ -333,8 +349,10 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
                 }
             }
         }
+        // Annotations and article beads are walked once every page is known.
         for (std::size_t i = 0; i < dict->Keys.size(); ++i) {
-            if (dict->Keys[i]->Name != "/Annots" && dict->Values[i]) {
+            if (dict->Keys[i]->Name != "/Annots" && dict->Keys[i]->Name != "/B" &&
+                dict->Values[i]) {
                 m_walker.Walk(*dict->Values[i]);
             }
         }
@@ -476,7 +494,9 @@ TkvDocumentReader::ReadOutlineItems(TkvPDFObject* first, TkvPDFOutline* parent,
                 throw EUnexpectedError("Unexpected Error");
             }
             auto copy = target->CloneAs<TkvPDFDictObject>();
-            ConvertDestination(*copy, "/D");
+            if (IsDestinationEntry(*copy, "/D", m_walker)) {
+                ConvertDestination(*copy, "/D");
+            }
             dict->SetValueAt(action, std::move(copy));
         }
         for (const char* key : {"/Parent", "/Prev", "/Count", "/Last"}) {
@@ -487,6 +507,7 @@ TkvDocumentReader::ReadOutlineItems(TkvPDFObject* first, TkvPDFOutline* parent,
         dict->Delete("/First");
         next = dict->Find("/Next") ? dict->Find("/Next")->Clone() : nullptr;
         dict->Delete("/Next");
+        WalkOutlineEntries(*dict);
         if (dict->Count() > 0) {
             item->Dict = std::move(dict);
         }
@@ -500,6 +521,17 @@ TkvDocumentReader::ReadOutlineItems(TkvPDFObject* first, TkvPDFOutline* parent,
     return items;
 }
 
+// The objects an outline entry refers to are stored like every other. A destination is left
+// out: its page is either one of the document's pages (already stored) or one that the page
+// tree does not hold, and then the writer drops the item.
+void TkvDocumentReader::WalkOutlineEntries(TkvPDFDictObject& dict) {
+    for (std::size_t i = 0; i < dict.Keys.size(); ++i) {
+        if (dict.Keys[i]->Name != "/Dest" && dict.Values[i]) {
+            m_walker.Walk(*dict.Values[i]);
+        }
+    }
+}
+
 void TkvDocumentReader::ReadOutlines(TkvPDFObject* outlines) {
     if (outlines == nullptr || outlines->Kind != TkvObjectKind::IndirectReference) {
         return;
@@ -509,9 +541,41 @@ void TkvDocumentReader::ReadOutlines(TkvPDFObject* outlines) {
     if (root == nullptr) {
         return;
     }
+    // The root's own entries besides its links and count stay with it.
+    auto rootDict = root->CloneAs<TkvPDFDictObject>();
+    for (const char* key : {"/Type", "/First", "/Last", "/Count"}) {
+        rootDict->Delete(key);
+    }
+    WalkOutlineEntries(*rootDict);
+    m_state.OutlineRoot = std::move(rootDict);
     std::set<std::int32_t> seen{
         static_cast<const TkvPDFIndirectReference*>(outlines)->ObjectNumber};
     m_state.Outlines = ReadOutlineItems(root->Find("/First"), nullptr, seen, 0);
+}
+
+// Catalog entries that no record of the document holds are kept as they stand, in their
+// order, and walked like the others, so the objects they reach (a structure tree, page
+// labels, output intents with their profiles) are stored, counted and renumbered on save.
+// /PageMode and /PageLayout are kept too: the writer gives the document's own choice
+// precedence and writes a kept one only when it wrote none (/UseNone, or a name it does not
+// know).
+void TkvDocumentReader::ReadOtherCatalogEntries(const TkvPDFDictObject& catalog) {
+    static constexpr std::array<std::string_view, 7> kHeld = {
+        "/Type", "/Pages", "/Metadata", "/Names", "/AcroForm", "/OpenAction", "/AA"};
+    TkvPDFDictObject& others = m_state.Catalog.Others;
+    for (std::size_t i = 0; i < catalog.Keys.size(); ++i) {
+        const std::string& key = catalog.Keys[i]->Name;
+        const TkvPDFObject* value = catalog.Values[i].get();
+        const bool held =
+            std::find(kHeld.begin(), kHeld.end(), key) != kHeld.end() ||
+            (key == "/Outlines" && m_state.Catalog.Outlines) ||
+            (key == "/ViewerPreferences" && m_state.Catalog.ViewerPreferences);
+        if (held || value == nullptr || others.IndexOf(key) >= 0) {
+            continue;
+        }
+        others.Add(key, value->Clone());
+        m_walker.Walk(*others.Values.back());
+    }
 }
 
 std::unique_ptr<TkvPDFObject> TkvDocumentReader::ResolvedCopy(const TkvPDFObject& value,
@@ -798,6 +862,7 @@ void TkvCustomPDFDocument::ReadDocument() {
             As<TkvPDFDictObject>(walker.Lookup(catalog.Find("/ViewerPreferences")))) {
         state.Catalog.ViewerPreferences =
             std::make_unique<TkvPDFViewerPreferences>(preferences->CloneAs<TkvPDFDictObject>());
+        walker.Walk(state.Catalog.ViewerPreferences->Dict());
     }
     if (TkvPDFObject* metadata = catalog.Find("/Metadata")) {
         walker.Walk(*metadata);
@@ -818,8 +883,10 @@ void TkvCustomPDFDocument::ReadDocument() {
     Status("Processing Annotations...");
     for (TkvPDFIndirectObject* page : state.Pages) {
         if (auto* dict = As<TkvPDFDictObject>(page->Value.get())) {
-            if (TkvPDFObject* annotations = dict->Find("/Annots")) {
-                walker.Walk(*annotations);
+            for (const char* key : {"/Annots", "/B"}) {
+                if (TkvPDFObject* value = dict->Find(key)) {
+                    walker.Walk(*value);
+                }
             }
         }
     }
@@ -841,6 +908,7 @@ void TkvCustomPDFDocument::ReadDocument() {
 
     Status("Reading Outlines...");
     reader.ReadOutlines(catalog.Find("/Outlines"));
+    reader.ReadOtherCatalogEntries(catalog);
     progress(100);
 
     ReleaseReader();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "document_state.h"
 #include "platform/text.h"
@@ -58,6 +59,21 @@ void AddLine(std::string& text, std::string_view key, std::string_view value) {
     text.append(value);
     text += "\r\n";
 }
+
+// Dictionary lines that remember their keys, so that no key is written twice.
+class TDictionaryLines {
+public:
+    void Add(std::string_view key, std::string_view value) {
+        if (!value.empty() && m_keys.insert(std::string(key)).second) {
+            AddLine(m_text, key, value);
+        }
+    }
+    std::string Text() const { return "<<\r\n" + m_text + ">>"; }
+
+private:
+    std::string m_text;
+    std::set<std::string, std::less<>> m_keys;
+};
 
 class TDocumentWriter {
 public:
@@ -140,6 +156,7 @@ private:
                                      &catalog->OpenAction, &catalog->AA}) {
                 reachable.AddValue(kept->get());
             }
+            reachable.AddValue(&catalog->Others);
             if (m_content.Outlines == nullptr) {
                 reachable.AddValue(catalog->Outlines.get());
             }
@@ -173,37 +190,46 @@ private:
         const auto kept = [&](const std::unique_ptr<TkvPDFObject>& value) {
             return value ? m_values.Text(value.get(), kCatalogNumber) : std::string();
         };
-        std::string lines;
-        AddLine(lines, "/Type", "/Catalog");
-        AddLine(lines, "/Pages", ReferenceText(kPageRootNumber));
+        TDictionaryLines lines;
+        lines.Add("/Type", "/Catalog");
+        lines.Add("/Pages", ReferenceText(kPageRootNumber));
         if (catalog != nullptr) {
-            AddLine(lines, "/Metadata", kept(catalog->Metadata));
+            lines.Add("/Metadata", kept(catalog->Metadata));
         }
-        AddLine(lines, "/PageMode", ChoiceName(kPageModeNames, m_content.PageMode));
-        AddLine(lines, "/PageLayout", ChoiceName(kPageLayoutNames, m_content.PageLayout));
+        lines.Add("/PageMode", ChoiceName(kPageModeNames, m_content.PageMode));
+        lines.Add("/PageLayout", ChoiceName(kPageLayoutNames, m_content.PageLayout));
         if (catalog != nullptr) {
-            AddLine(lines, "/Names", kept(catalog->Names));
+            lines.Add("/Names", kept(catalog->Names));
         }
         if (m_content.Outlines != nullptr) {
             const TkvPDFIndirectReference root(m_content.DocumentTag,
                                                m_content.Outlines->ObjectNumber,
                                                m_content.Outlines->Generation);
-            AddLine(lines, "/Outlines", m_values.Text(&root, kCatalogNumber));
+            lines.Add("/Outlines", m_values.Text(&root, kCatalogNumber));
         } else if (catalog != nullptr) {
-            AddLine(lines, "/Outlines", kept(catalog->Outlines));
+            lines.Add("/Outlines", kept(catalog->Outlines));
         }
         if (catalog != nullptr) {
             if (catalog->ViewerPreferences) {
-                AddLine(lines, "/ViewerPreferences",
+                lines.Add("/ViewerPreferences",
                         catalog->ViewerPreferences->ToText([&](const TkvPDFObject& value) {
                             return m_values.Text(&value, kCatalogNumber);
                         }));
             }
-            AddLine(lines, "/AcroForm", kept(catalog->AcroForm));
-            AddLine(lines, "/OpenAction", kept(catalog->OpenAction));
-            AddLine(lines, "/AA", kept(catalog->AA));
+            lines.Add("/AcroForm", kept(catalog->AcroForm));
+            lines.Add("/OpenAction", kept(catalog->OpenAction));
+            lines.Add("/AA", kept(catalog->AA));
+            // Then every entry the document keeps without a record of its own, in the
+            // source's order.
+            const TkvPDFDictObject& others = catalog->Others;
+            for (std::size_t i = 0; i < others.Keys.size(); ++i) {
+                if (others.Values[i]) {
+                    lines.Add(others.Keys[i]->Name,
+                              m_values.Text(others.Values[i].get(), kCatalogNumber));
+                }
+            }
         }
-        return "<<\r\n" + lines + ">>";
+        return lines.Text();
     }
 
     std::string PageRootText() const {
@@ -456,6 +482,7 @@ void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out) {
     if (const auto* outlines = As<TkvPDFIndirectReference>(state.Catalog.Outlines.get())) {
         root.ObjectNumber = outlines->ObjectNumber;
         root.Generation = outlines->Generation;
+        root.Dict = state.OutlineRoot.get();
         root.Children = OutlineViews(state.Outlines, 1);
         content.Outlines = &root;
     }

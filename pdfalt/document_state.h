@@ -52,8 +52,10 @@ struct TkvDocumentState {
     TkvPDFTrailer Trailer;
     TkvPDFCatalog Catalog;
     TkvPDFInfo Info;
-    // Top-level outline items, in order.
+    // Top-level outline items, in order, and the outline root's other entries (nullptr when
+    // the document has no outline root).
     std::vector<std::unique_ptr<TkvPDFOutline>> Outlines;
+    std::unique_ptr<TkvPDFDictObject> OutlineRoot;
     // Named destinations: a name's text (a name without "/", a string's bytes) and its
     // explicit destination array.
     std::map<std::string, std::unique_ptr<TkvPDFArrayObject>> NamedDestinations;

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pdfalt {
@@ -35,12 +36,21 @@ std::string TkvPDFViewerPreferences::ToText(
                                                                "/PrintArea",
                                                                "/PrintClip"};
     std::string lines;
+    const auto addLine = [&](std::string_view key, const TkvPDFObject& value) {
+        lines.append(key);
+        lines += ' ';
+        lines += valueText(value);
+        lines += "\r\n";
+    };
     for (const std::string_view key : kKeys) {
         if (const TkvPDFObject* value = m_dict->Find(key)) {
-            lines.append(key);
-            lines += ' ';
-            lines += valueText(*value);
-            lines += "\r\n";
+            addLine(key, *value);
+        }
+    }
+    for (std::size_t i = 0; i < m_dict->Keys.size(); ++i) {
+        const std::string& key = m_dict->Keys[i]->Name;
+        if (m_dict->Values[i] && std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) {
+            addLine(key, *m_dict->Values[i]);
         }
     }
     return lines.empty() ? std::string() : "<<\r\n" + lines + ">>";

@@ -55,8 +55,9 @@ public:
     void SetDisplayDocTitle(bool value) { SetFlag("/DisplayDocTitle", value); }
 
     // "<<\r\n", then for each known entry present (in a fixed order) the key, a blank, the
-    // value text and "\r\n", then ">>"; empty when none is present. `valueText` turns a value
-    // into PDF text (the writer's serialiser).
+    // value text and "\r\n", then every other entry the same way in the order it was read,
+    // then ">>"; empty when there is no entry. `valueText` turns a value into PDF text (the
+    // writer's serialiser).
     std::string ToText(const std::function<std::string(const TkvPDFObject&)>& valueText) const;
 
     TkvPDFDictObject& Dict() { return *m_dict; }
@@ -78,6 +79,9 @@ struct TkvPDFCatalog {
     std::unique_ptr<TkvPDFObject> AcroForm;
     std::unique_ptr<TkvPDFObject> Metadata;
     std::unique_ptr<TkvPDFObject> AA;
+    // Every other catalog entry (page labels, structure tree, output intents, language, ...),
+    // in the order the source has them; written after the entries above.
+    TkvPDFDictObject Others;
 };
 
 // The document information record.

@@ -1,6 +1,8 @@
 #include "save_outlines.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 namespace pdfalt {
@@ -25,8 +27,9 @@ public:
     }
 
     void BuildRoot(const TkvOutlineItemView& root) {
-        auto dict = root.Dict != nullptr ? root.Dict->CloneAs<TkvPDFDictObject>()
-                                         : std::make_unique<TkvPDFDictObject>();
+        auto dict = std::make_unique<TkvPDFDictObject>();
+        dict->AddName("/Type", "/Outlines");
+        CopyOtherEntries(root, {"/Type"}, *dict);
         const std::vector<const TkvOutlineItemView*> kept = KeptChildren(root, 0);
         if (!kept.empty()) {
             dict->SetObject("/First", Reference(*kept.front()));
@@ -39,6 +42,26 @@ public:
     }
 
 private:
+    // The entries of the item's kept dictionary that the builder does not write itself, in
+    // their order (a structure element, an action's other entries, a producer's own keys).
+    static void CopyOtherEntries(const TkvOutlineItemView& item,
+                                 std::initializer_list<std::string_view> written,
+                                 TkvPDFDictObject& dict) {
+        if (item.Dict == nullptr) {
+            return;
+        }
+        for (std::size_t i = 0; i < item.Dict->Keys.size(); ++i) {
+            const std::string& key = item.Dict->Keys[i]->Name;
+            const bool isLink = key == "/Parent" || key == "/Prev" || key == "/Next" ||
+                                key == "/First" || key == "/Last" || key == "/Count";
+            if (isLink || !item.Dict->Values[i] || dict.IndexOf(key) >= 0 ||
+                std::find(written.begin(), written.end(), key) != written.end()) {
+                continue;
+            }
+            dict.Add(key, item.Dict->Values[i]->Clone());
+        }
+    }
+
     std::unique_ptr<TkvPDFIndirectReference> Reference(const TkvOutlineItemView& item) const {
         return std::make_unique<TkvPDFIndirectReference>(m_tag, item.ObjectNumber, item.Generation);
     }
@@ -101,6 +124,7 @@ private:
                     dict->Add("/C", color->Clone());
                 }
             }
+            CopyOtherEntries(item, {"/Dest", "/Title", "/F", "/A", "/C"}, *dict);
             dict->Add("/Parent", Reference(parent));
             if (i > 0) {
                 dict->Add("/Prev", Reference(*kept[i - 1]));

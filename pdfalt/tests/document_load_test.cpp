@@ -37,7 +37,9 @@ TkvPDFIndirectObject* Stored(TkvPDFDocument& document, int number) {
 }
 
 // Catalog 1, a two-level page tree (2 -> 3 -> pages 4, 5) with /MediaBox on the root,
-// a font 6 shared by both pages, a content stream 7, and catalog entries that are not kept.
+// a font 6 shared by both pages, a content stream 7, catalog entries without a record of
+// their own (a structure tree 8 whose element points at page 4, page labels 9) and an
+// article bead 10.
 std::string TwoPageFile() {
     return PdfBuilder()
         .Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 8 0 R /PageLabels 9 0 R "
@@ -50,7 +52,7 @@ std::string TwoPageFile() {
                    "/MediaBox [0 0 100 100] >>")
         .Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
         .Stream(7, "", "BT ET")
-        .Object(8, "<< /Type /StructTreeRoot >>")
+        .Object(8, "<< /Type /StructTreeRoot /K << /S /P /Pg 4 0 R /P 8 0 R >> >>")
         .Object(9, "<< /Nums [0 << /S /D >>] >>")
         .Object(10, "<< /Bead true >>")
         .Trailer("/Root 1 0 R")
@@ -70,7 +72,7 @@ TEST(TkvPDFDocument, LoadsPagesFlatWithInheritedAttributes) {
 
     const auto* first = PageDict(document, 0);
     EXPECT_EQ(first->Find("/Parent"), nullptr);
-    EXPECT_EQ(first->Find("/B"), nullptr);
+    EXPECT_NE(first->Find("/B"), nullptr); // article beads stay
     const auto* box = As<TkvPDFArrayObject>(first->Find("/MediaBox")); // from the grandparent
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(As<TkvPDFIntegerObject>(box->Item(2))->Value, 612);
@@ -85,9 +87,19 @@ TEST(TkvPDFDocument, LoadsPagesFlatWithInheritedAttributes) {
     EXPECT_NE(Stored(document, 7), nullptr);
     EXPECT_EQ(Stored(document, 2), nullptr); // intermediate nodes are not kept
     EXPECT_EQ(Stored(document, 3), nullptr);
-    EXPECT_EQ(Stored(document, 8), nullptr);  // /StructTreeRoot is not read
-    EXPECT_EQ(Stored(document, 9), nullptr);  // nor /PageLabels
-    EXPECT_EQ(Stored(document, 10), nullptr); // /B was removed before the walk
+    // Catalog entries without a record are kept in their order and walked: the structure
+    // element's page counts as a use of the page.
+    const TkvPDFDictObject& others = document.State().Catalog.Others;
+    ASSERT_EQ(others.Count(), 4);
+    EXPECT_EQ(others.KeyAt(0)->Name, "/StructTreeRoot");
+    EXPECT_EQ(others.KeyAt(1)->Name, "/PageLabels");
+    EXPECT_EQ(others.KeyAt(2)->Name, "/PageMode");
+    EXPECT_EQ(others.KeyAt(3)->Name, "/PageLayout");
+    ASSERT_NE(Stored(document, 8), nullptr);
+    ASSERT_NE(Stored(document, 9), nullptr);
+    ASSERT_NE(Stored(document, 10), nullptr);
+    EXPECT_EQ(Stored(document, 8)->UseCount, 2); // the catalog and the element's /P
+    EXPECT_EQ(document.State().Pages[0]->UseCount, 2);
     EXPECT_EQ(document.State().Store.HighestNumber, 11);
 }
 
@@ -211,6 +223,30 @@ TEST(TkvPDFDocument, LongReferenceChainsDoNotExhaustTheStack) {
     EXPECT_EQ(document.State().Store.Count(), last - 2); // page 3 and objects 4..last
 }
 
+// A structure tree is walked like any other kept entry: every element is read once, a
+// parent link back up (/P) only counts a use, and a long chain of /K references does not
+// recurse.
+TEST(TkvPDFDocument, LargeStructureTreesWithCyclesLoad) {
+    constexpr int kElements = 20000;
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Object(4, "<< /Type /StructTreeRoot /K 5 0 R >>");
+    for (int i = 0; i < kElements; ++i) {
+        const int number = 5 + i;
+        const std::string kid = i + 1 < kElements ? std::to_string(number + 1) + " 0 R" : "4 0 R";
+        builder.Object(number, "<< /S /P /P " + std::to_string(number - 1) + " 0 R /K [" + kid +
+                                   " 0] /Pg 3 0 R >>");
+    }
+    FileFixture file(builder.Trailer("/Root 1 0 R").Build());
+    TkvPDFDocument document;
+    ASSERT_TRUE(document.LoadFromFile(file.path));
+    EXPECT_EQ(document.State().Store.Count(), kElements + 2); // the page, the root, elements
+    EXPECT_EQ(Stored(document, 4)->UseCount, 3);              // catalog, first /P, last /K
+    EXPECT_EQ(document.State().Pages[0]->UseCount, kElements + 1);
+}
+
 TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
     const std::string pdf =
         PdfBuilder()
@@ -218,7 +254,7 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
                        "/Outlines 6 0 R /Dests << /Chapter [3 0 R /Fit] >> "
                        "/OpenAction << /S /GoTo /D /Chapter >> >>")
             .Object(2, "<< /Type /Pages /Kids [3 0 R] >>")
-            .Object(3, "<< /Type /Page /Annots [4 0 R] >>")
+            .Object(3, "<< /Type /Page /Annots [4 0 R 11 0 R] >>")
             .Object(4, "<< /Type /Annot /Subtype /Link /Dest /Chapter >>")
             .Object(5, "<< /FT /Tx /T (name) >>")
             .Object(6, "<< /Type /Outlines /First 7 0 R /Last 8 0 R /Count 2 >>")
@@ -227,6 +263,8 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
             .Object(8, "<< /Title 10 0 R /Parent 6 0 R /Prev 7 0 R /A << /S /GoTo /D (x) >> >>")
             .Object(9, "<< /Parent 7 0 R /Next 7 0 R >>") // leads back to item 7
             .Object(10, "(Two)")
+            .Object(11, "<< /Type /Annot /Subtype /Link /A << /S /GoToR /F (other.pdf) "
+                        "/D /Chapter >> /BS << /D [3 2] >> >>")
             .Trailer("/Root 1 0 R")
             .Build();
     FileFixture file(pdf);
@@ -237,9 +275,9 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
     // The direct form moved into the store under a new number.
     const auto* form = As<TkvPDFIndirectReference>(state.Catalog.AcroForm.get());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->ObjectNumber, 12);
-    ASSERT_NE(Stored(document, 12), nullptr);
-    EXPECT_EQ(Stored(document, 12)->UseCount, 1);
+    EXPECT_EQ(form->ObjectNumber, 13); // one above the highest number in the file
+    ASSERT_NE(Stored(document, 13), nullptr);
+    EXPECT_EQ(Stored(document, 13)->UseCount, 1);
     EXPECT_NE(Stored(document, 5), nullptr); // the field was walked
 
     // The annotation's named destination became the explicit array.
@@ -247,6 +285,10 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
     const auto* dest = As<TkvPDFArrayObject>(annotation->Find("/Dest"));
     ASSERT_NE(dest, nullptr);
     EXPECT_EQ(As<TkvPDFIndirectReference>(dest->Item(0))->ObjectNumber, 3);
+    // A destination in another file and a dash array are no named destinations of this one.
+    const auto* remote = As<TkvPDFDictObject>(Stored(document, 11)->Value.get());
+    EXPECT_NE(As<TkvPDFNameObject>(As<TkvPDFDictObject>(remote->Find("/A"))->Find("/D")), nullptr);
+    EXPECT_NE(As<TkvPDFArrayObject>(As<TkvPDFDictObject>(remote->Find("/BS"))->Find("/D")), nullptr);
     const auto* action = As<TkvPDFDictObject>(state.Catalog.OpenAction.get());
     ASSERT_NE(action, nullptr);
     EXPECT_NE(As<TkvPDFArrayObject>(action->Find("/D")), nullptr);

@@ -13,6 +13,7 @@
 #include "save_values.h"
 #include "tests/error_text.h"
 #include "testsupport/corpus.h"
+#include "testsupport/lossless_compare.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
 
@@ -345,6 +346,55 @@ TEST_F(SaveFixture, OutlinesAreRebuiltAroundUnusedPages) {
         const auto check = testsupport::QpdfCheck(PathOf("outlines.pdf"));
         EXPECT_EQ(check.ExitCode, 0) << check.Output;
     }
+}
+
+// Catalog entries without a record of their own, viewer preferences the record does not
+// name, an outline root's and an item's own entries, an article thread and a link into
+// another file come through every save unchanged, as the lossless comparison sees it.
+TEST_F(SaveFixture, NothingIsLostOnAnySave) {
+    if (!testsupport::HaveProgram("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed";
+    }
+    Load(SourcePdf(
+        "/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /St 7 >>] >> /Lang (en-GB) "
+        "/MarkInfo << /Marked true >> /StructTreeRoot 20 0 R /OutputIntents [21 0 R] "
+        "/URI << /Base (http://example.org/) >> /Version /1.7 /PageMode /UseNone "
+        "/ViewerPreferences << /DisplayDocTitle true /PrintScaling /None >> "
+        "/Dests << /third [11 0 R /Fit] >> /Threads [24 0 R] "
+        "/OpenAction << /S /GoToR /F (notation.pdf) /D (third) >> /Outlines 30 0 R",
+        {{20, "<< /Type /StructTreeRoot /K [22 0 R] >>"},
+         {21, "<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 23 0 R >>"},
+         {22, "<< /S /P /P 20 0 R /Pg 11 0 R /K [0 25 0 R] >>"},
+         {23, "<< /N 3 /Length 8 >>\nstream\nprofile!\nendstream"},
+         {24, "<< /Type /Thread /F 26 0 R >>"},
+         {25, "<< /S /Span /P 22 0 R /Pg 11 0 R >>"}, // cycle through /K and /P
+         {26, "<< /T 24 0 R /P 11 0 R /N 26 0 R /V 26 0 R /R [0 0 10 10] >>"},
+         {30, "<< /Type /Outlines /First 31 0 R /Last 32 0 R /Count 2 /Extra 5 >>"},
+         {31, "<< /Title (Here) /Parent 30 0 R /Next 32 0 R /SE 22 0 R "
+              "/A << /S /GoTo /D /third >> >>"},
+         {32, "<< /Title (Elsewhere) /Parent 30 0 R /Prev 31 0 R "
+              "/A << /S /GoToR /F (notation.pdf) /D (Pitches) >> >>"}}));
+    const testsupport::QpdfJsonDocument original(source);
+    ASSERT_TRUE(original.Loaded()) << original.Error();
+    document.EnableFilterDecoding();
+    const auto check = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        Save(name);
+        const auto result = testsupport::CompareLossless(original,
+                                                         testsupport::QpdfJsonDocument(PathOf(name)));
+        EXPECT_TRUE(result.Lossless()) << result.Report();
+    };
+    check("decoded.pdf");
+    for (int level = 0; level <= 3; ++level) {
+        document.SetCompression(0, level);
+        check("flate" + std::to_string(level) + ".pdf");
+    }
+    document.SetCompression(1, 0);
+    check("runlength.pdf");
+    // The link into another file keeps the name of its destination there.
+    const std::string pdf = testsupport::ReadFileBytes(PathOf("runlength.pdf"));
+    EXPECT_NE(pdf.find("/D (Pitches)"), std::string::npos);
+    EXPECT_NE(pdf.find("/D (third)"), std::string::npos);
 }
 
 TEST_F(SaveFixture, ObjectStreamsComeOutAsPlainObjects) {

@@ -85,6 +85,12 @@ protected:
 TEST_F(WriterFixture, LayoutOfAPlainSave) {
     content.PageMode = 1;
     content.PageLayout = 4;
+    // Entries kept without a record: written last, in their order, a key already written
+    // (the document's own page mode) not again.
+    catalog.Others.Add("/PageLabels", ParseValue("<< /Nums [0 << /S /r >>] >>"));
+    catalog.Others.Add("/PageMode", ParseValue("/UseNone"));
+    catalog.Others.Add("/StructTreeRoot", ParseValue("9 0 R")); // renumbered
+    catalog.Others.Add("/Lang", ParseValue("(de)"));
     const std::string pdf = Save();
 
     EXPECT_EQ(pdf.substr(0, 17), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
@@ -96,7 +102,9 @@ TEST_F(WriterFixture, LayoutOfAPlainSave) {
     }
     EXPECT_EQ(Body(pdf, 1), "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/PageMode /UseOutlines\r\n"
                             "/PageLayout /TwoColumnRight\r\n"
-                            "/ViewerPreferences <<\r\n/FitWindow true\r\n>>\r\n>>");
+                            "/ViewerPreferences <<\r\n/FitWindow true\r\n/Unknown 1\r\n>>\r\n"
+                            "/PageLabels <<\r\n/Nums [ 0 <<\r\n/S /r\r\n>> ]\r\n>>\r\n"
+                            "/StructTreeRoot 6 0 R\r\n/Lang (de)\r\n>>");
     EXPECT_EQ(Body(pdf, 2), "<<\r\n/Title (Saved \\(by\\) test)\r\n"
                             "/Producer (\xFE\xFF" +
                                 std::string("\0K\0a\0v\0e\0l\0l\0a\0 \0Q\0u\0i\0l\0l\0b\0o\0x"
@@ -142,8 +150,9 @@ TEST_F(WriterFixture, OutlinesGoToTheSaveTimeStore) {
 
     EXPECT_EQ(XrefOffsets(pdf).size(), 11U);
     EXPECT_EQ(Body(pdf, 1), "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/Outlines 9 0 R\r\n"
-                            "/ViewerPreferences <<\r\n/FitWindow true\r\n>>\r\n>>");
-    EXPECT_EQ(Body(pdf, 9), "<<\r\n/First 10 0 R\r\n/Last 10 0 R\r\n/Count 1\r\n>>");
+                            "/ViewerPreferences <<\r\n/FitWindow true\r\n/Unknown 1\r\n>>\r\n>>");
+    EXPECT_EQ(Body(pdf, 9),
+              "<<\r\n/Type /Outlines\r\n/First 10 0 R\r\n/Last 10 0 R\r\n/Count 1\r\n>>");
     EXPECT_EQ(Body(pdf, 10), "<<\r\n/Dest [ 7 0 R /Fit ]\r\n/Title (Page two)\r\n"
                              "/Parent 9 0 R\r\n>>");
     EXPECT_EQ(statuses.front(), "Building Outlines...");

@@ -72,10 +72,10 @@ protected:
 };
 
 TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
-    TkvOutlineItemView root = Item(50, "<< /Type /Outlines >>");
+    TkvOutlineItemView root = Item(50, "<< /Type /Outlines /Extra 1 >>");
     TkvOutlineItemView first = Item(51,
-                                    "<< /Title (One) /Dest [10 0 R /Fit] /C 30 0 R /F 2 "
-                                    "/Extra (dropped) >>",
+                                    "<< /Title (One) /SE 30 0 R /Dest [10 0 R /Fit] /C 30 0 R "
+                                    "/F 2 /Extra (kept) >>",
                                     /*closed=*/true);
     first.Children.push_back(Item(52, "<< /Title (One.A) /A << /S /URI /URI (u) >> >>"));
     first.Children.push_back(Item(53, "<< /Title (One.B) /Dest [11 0 R /XYZ 0 0 0] >>"));
@@ -86,11 +86,13 @@ TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
 
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{50, 51, 52, 53, 54}));
     EXPECT_EQ(Written(50),
-              "<<\r\n/Type /Outlines\r\n/First 51 0 R\r\n/Last 54 0 R\r\n/Count 2\r\n>>");
-    // Only the listed entries are copied; /C is the resolved array; a closed item counts its
-    // direct children negatively.
+              "<<\r\n/Type /Outlines\r\n/Extra 1\r\n/First 51 0 R\r\n/Last 54 0 R\r\n"
+              "/Count 2\r\n>>");
+    // The listed entries first, /C as the resolved array, then the item's other entries in
+    // their order; a closed item counts its direct children negatively.
     EXPECT_EQ(Written(51), "<<\r\n/Dest [ 10 0 R /Fit ]\r\n/Title (One)\r\n/F 2\r\n"
-                           "/C [ 1 0 0 ]\r\n/Parent 50 0 R\r\n/Next 54 0 R\r\n"
+                           "/C [ 1 0 0 ]\r\n/SE 30 0 R\r\n/Extra (kept)\r\n"
+                           "/Parent 50 0 R\r\n/Next 54 0 R\r\n"
                            "/First 52 0 R\r\n/Last 53 0 R\r\n/Count -2\r\n>>");
     EXPECT_EQ(Written(52), "<<\r\n/Title (One.A)\r\n/A <<\r\n/S /URI\r\n/URI (u)\r\n>>\r\n"
                            "/Parent 51 0 R\r\n/Next 53 0 R\r\n>>");
@@ -114,7 +116,8 @@ TEST_F(OutlineRebuild, ItemsOnUnusedPagesAreDropped) {
 
     // The dropped items' places go to their next kept siblings.
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{50, 55, 54}));
-    EXPECT_EQ(Written(50), "<<\r\n/First 55 0 R\r\n/Last 54 0 R\r\n/Count 2\r\n>>");
+    EXPECT_EQ(Written(50),
+              "<<\r\n/Type /Outlines\r\n/First 55 0 R\r\n/Last 54 0 R\r\n/Count 2\r\n>>");
     EXPECT_EQ(Written(55), "<<\r\n/Dest [ 10 0 R /Fit ]\r\n/Title (Kept)\r\n/Parent 50 0 R\r\n"
                            "/Next 54 0 R\r\n>>");
     EXPECT_EQ(Written(54), "<<\r\n/Dest [ null /Fit ]\r\n/Title (Last)\r\n/Parent 50 0 R\r\n"
@@ -144,7 +147,8 @@ TEST_F(OutlineRebuild, WarningsNumbersAndEmptyTrees) {
     RebuildOutlines(bare, main, emptySave, kTestTag, nullptr);
     ASSERT_EQ(emptySave.Count(), 1);
     const TkvValueWriter writer(main, &emptySave, nullptr);
-    EXPECT_EQ(writer.Text(emptySave.Item(0)->Value.get(), kNoEncryption), "<<\r\n/Count 0\r\n>>");
+    EXPECT_EQ(writer.Text(emptySave.Item(0)->Value.get(), kNoEncryption),
+              "<<\r\n/Type /Outlines\r\n/Count 0\r\n>>");
 }
 
 TEST_F(OutlineRebuild, DepthIsBounded) {
