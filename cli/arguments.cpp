@@ -187,7 +187,8 @@ Every save writes the current time as the modification date; SOURCE_DATE_EPOCH (
 since 1970) pins it, so that two runs give the same bytes.
 
 Each --report-json object holds source, destination, source_bytes, output_bytes, algorithm,
-candidates (name: bytes, in the order tried), winner (a candidate's name, "source kept" or
+candidates (name: bytes, in the order tried), refused (name: the difference the read-back
+check found in a candidate it turned down), winner (a candidate's name, "source kept" or
 null) and reason (null, "encrypted", "not a readable PDF", "skipped: exists" or
 "failed: MESSAGE").
 

@@ -19,10 +19,26 @@ std::string CandidateList(const app::FileOutcome& outcome, bool withSourceCopy) 
     return list;
 }
 
+// "; pdfc refused: page 2 differs" for each candidate the read-back check turned down.
+std::string Refusals(const app::FileOutcome& outcome) {
+    std::string text;
+    for (const auto& candidate : outcome.Candidates) {
+        if (!candidate.Refused.empty()) {
+            text += "; " + candidate.Name + " refused: " + candidate.Refused;
+        }
+    }
+    return text;
+}
+
 std::string KeptSource(const app::FileOutcome& outcome) {
     const std::string list = CandidateList(outcome, false);
     if (list.empty()) {
         return "kept the source: no candidate could be made";
+    }
+    const std::string refusals = Refusals(outcome);
+    if (!refusals.empty()) {
+        return "kept the source: no smaller candidate read back like it (" + list + refusals +
+               ")";
     }
     const bool allLarger = std::all_of(
         outcome.Candidates.begin(), outcome.Candidates.end(), [&](const app::CandidateSize& c) {
@@ -53,6 +69,11 @@ std::string ExplainOutcome(const app::FileOutcome& outcome) {
     const std::string list = CandidateList(outcome, true);
     if (outcome.OutputBytes >= outcome.SourceBytes) {
         return "kept " + outcome.Winner + " although not smaller, as asked (" + list + ")";
+    }
+    const std::string refusals = Refusals(outcome);
+    if (!refusals.empty()) {
+        return "kept " + outcome.Winner + ", the smallest candidate that reads back like the source (" +
+               list + refusals + ")";
     }
     return "kept " + outcome.Winner + ", the smallest candidate (" + list + ")";
 }

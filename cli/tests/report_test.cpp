@@ -39,6 +39,15 @@ TEST(Explain, OneLinePerKindOfOutcome) {
          "kept the source: every candidate was larger (pdfc 1,296,118 bytes)"},
         {"a_tie_is_not_smaller", Outcome({{"pdfa", 1000}, {"pdfb", 1200}}, FileOutcome::kSourceKept),
          "kept the source: no candidate was smaller (pdfa 1,000 bytes, pdfb 1,200 bytes)"},
+        // Candidates the read-back check refused are named with the difference it found.
+        {"smaller_one_refused",
+         Outcome({{"pdfa", 900}, {"pdfb", 800, "page 2 content differs"}}, "pdfa", {}, 900),
+         "kept pdfa, the smallest candidate that reads back like the source (pdfa 900 bytes, "
+         "pdfb 800 bytes; pdfb refused: page 2 content differs)"},
+        {"every_smaller_one_refused",
+         Outcome({{"pdf0", 1000}, {"pdfc", 700, "page count differs"}}, FileOutcome::kSourceKept),
+         "kept the source: no smaller candidate read back like it (pdfc 700 bytes; pdfc refused: "
+         "page count differs)"},
         {"no_candidate", Outcome({{"pdf0", 1000}}, FileOutcome::kSourceKept),
          "kept the source: no candidate could be made"},
         {"expansion_allowed", Outcome({{"flate", 1100}}, "flate", {}, 1100),
@@ -72,8 +81,13 @@ TEST(ReportJson, OneObjectWithEveryField) {
     EXPECT_EQ(json["output_bytes"], 800);
     EXPECT_EQ(json["algorithm"], "extreme");
     EXPECT_EQ(json["candidates"].dump(), R"({"pdfa":900,"pdfb":800,"pdf0":1000})");
+    EXPECT_EQ(json["refused"].dump(), "{}");
     EXPECT_EQ(json["winner"], "pdfb");
     EXPECT_TRUE(json["reason"].is_null());
+
+    const auto refused = nlohmann::json::parse(
+        cli::OutcomeJson(Outcome({{"pdfc", 700, "page 1 differs"}}, FileOutcome::kSourceKept)));
+    EXPECT_EQ(refused["refused"].dump(), R"({"pdfc":"page 1 differs"})");
 
     const auto failed = nlohmann::json::parse(cli::OutcomeJson(Outcome({}, "", "failed: \"x\"\n")));
     EXPECT_TRUE(failed["winner"].is_null());
