@@ -10,7 +10,6 @@
 
 #include "pdfalt/errors.h"
 #include "platform/files.h"
-#include "platform/text.h"
 
 namespace pdfalt {
 
@@ -710,7 +709,9 @@ bool TkvCustomPDFDocument::LoadFromFile(const std::string& path) {
     if (IsLoaded()) {
         Unload();
     }
-    std::filesystem::path file(platform::Utf8ToUtf16(path));
+    // The path's bytes name the file as they stand; a name that is not UTF-8 must not be
+    // converted on the way.
+    std::filesystem::path file(path);
     std::string workName = path;
     if (!file.has_extension()) {
         workName += ".pdf";

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "document_state.h"
-#include "platform/text.h"
 
 #include "pdfalt/errors.h"
 #include "save_reachable.h"
@@ -499,8 +498,7 @@ void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode)
         }
     };
     status(FormatMessage("Saving File %s", target.c_str()));
-    std::ofstream out(std::filesystem::path(platform::Utf8ToUtf16(target)),
-                      std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::path(target), std::ios::binary | std::ios::trunc);
     if (!out) {
         throw EFCreateError(FormatMessage("Cannot create file \"%s\"", target.c_str()));
     }

@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include "descriptors.h"
+#include "platform/text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,10 +18,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
 
 [[noreturn]] void Fail(const std::string& what, const std::error_code& ec) {
     throw EFileError(what + ": " + ec.message());
@@ -64,6 +63,34 @@ std::optional<fs::path> DocumentsFromUserDirs(const fs::path& file, const fs::pa
 
 } // namespace
 
+std::string QuotedPath(const fs::path& path) {
+    return "\"" + DisplayText(path.string()) + "\"";
+}
+
+std::string SourceFileProblem(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ELOOP) {
+            return "a link loop";
+        }
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            return "a link that leads nowhere";
+        }
+        return std::error_code(error, std::generic_category()).message();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category()).message();
+    }
+    ::close(fd);
+    return {};
+}
+
 bool FileExists(const fs::path& path) {
     std::error_code ec;
     const auto status = fs::status(path, ec);
@@ -79,10 +106,21 @@ void CopyFileReplacing(const fs::path& from, const fs::path& to) {
     if (SamePath(from, to)) {
         return;
     }
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        Fail("Cannot copy " + Quoted(from) + " to " + Quoted(to), ec);
+    const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.Get() < 0) {
+        Fail("Cannot read " + QuotedPath(from), std::error_code(errno, std::generic_category()));
+    }
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.Get() < 0) {
+        Fail("Cannot write " + QuotedPath(to), std::error_code(errno, std::generic_category()));
+    }
+    int error = CopyDescriptor(in.Get(), out.Get());
+    const int closing = out.Close();
+    if (error == 0) {
+        error = closing;
+    }
+    if (error != 0) {
+        Fail("Cannot write " + QuotedPath(to), std::error_code(error, std::generic_category()));
     }
 }
 
@@ -99,7 +137,7 @@ void MoveFileReplacing(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) {
-        Fail("Cannot move " + Quoted(from) + " onto " + Quoted(to), ec);
+        Fail("Cannot move " + QuotedPath(from) + " onto " + QuotedPath(to), ec);
     }
 }
 
@@ -110,7 +148,7 @@ void CreateFolderLevels(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        Fail("Cannot create the folder " + Quoted(folder), ec);
+        Fail("Cannot create the folder " + QuotedPath(folder), ec);
     }
 }
 
@@ -139,16 +177,23 @@ fs::path DocumentsFolder() {
 }
 
 std::int64_t FileSize(const fs::path& path) {
-    const std::string what = "Cannot read the size of " + Quoted(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string what = "Cannot read the size of " + QuotedPath(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         Fail(what, std::error_code(errno, std::generic_category()));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
         Fail(what, std::error_code(error, std::generic_category()));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(info.st_mode)) {
+            Fail(what, std::error_code(EISDIR, std::generic_category()));
+        }
+        throw EFileError(what + ": not a regular file");
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     const int error = errno;

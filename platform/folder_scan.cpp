@@ -37,9 +37,12 @@ void ScanInto(const std::string& folder, const ScanObserver& observer,
         std::error_code statusError;
         if (it->is_directory(statusError) && !it->is_symlink(statusError)) {
             subfolders.push_back(name);
-        } else if (HasPdfExtension(name) && !it->is_directory(statusError)) {
+        } else if (HasPdfExtension(name)) {
             files.push_back(name);
         }
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory && observer.EntryLeft) {
+        observer.EntryLeft(folder, ec.message());
     }
     std::sort(subfolders.begin(), subfolders.end());
     std::sort(files.begin(), files.end());
@@ -52,6 +55,12 @@ void ScanInto(const std::string& folder, const ScanObserver& observer,
         observer.FolderReached(prefix);
     }
     for (const auto& name : files) {
+        if (const std::string problem = SourceFileProblem(prefix + name); !problem.empty()) {
+            if (observer.EntryLeft) {
+                observer.EntryLeft(prefix + name, problem);
+            }
+            continue;
+        }
         const auto dot = name.size() - 3;
         entries.push_back({name, name.substr(dot), folder});
         if (observer.EntryFound) {

@@ -23,7 +23,79 @@ char ToCodePageByte(char16_t c) {
     return '?';
 }
 
+// Length of the well-formed UTF-8 sequence of a printable character at the start of
+// `text`, 0 when there is none: no overlong forms, no surrogates, nothing past U+10FFFF, and
+// no C0 or C1 control character or DEL.
+std::size_t PrintableUtf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t lowest = 0;
+    if ((lead >> 5) == 0x6) {
+        length = 2;
+        code = lead & 0x1F;
+        lowest = 0x80;
+    } else if ((lead >> 4) == 0xE) {
+        length = 3;
+        code = lead & 0x0F;
+        lowest = 0x800;
+    } else if ((lead >> 3) == 0x1E) {
+        length = 4;
+        code = lead & 0x07;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    const bool control = code >= 0x80 && code <= 0x9F;
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || surrogate || control || code > 0x10FFFF ? 0 : length;
+}
+
 } // namespace
+
+std::string DisplayText(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        if (const std::size_t length = PrintableUtf8Length(bytes); length > 0) {
+            out.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes.front());
+        switch (b) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+        bytes.remove_prefix(1);
+    }
+    return out;
+}
 
 std::string Utf16ToCodePage(std::u16string_view text) {
     std::string out;

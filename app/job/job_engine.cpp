@@ -4,6 +4,7 @@
 #include "app/job/job_view.h"
 #include "pdfalt/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <charconv>
 #include <new>
@@ -18,7 +19,7 @@ std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-// Deletes the per-file working files however ProcessFile ends.
+// Deletes the per-file working files in the job's folder however ProcessFile ends.
 class WorkFiles {
 public:
     explicit WorkFiles(std::string work) : m_work(std::move(work)) { DeleteAll(); }
@@ -34,6 +35,18 @@ private:
     std::string m_work;
 };
 
+// Gives up the job's temporary folder when a run ends, however it ends.
+class JobFolderRelease {
+public:
+    explicit JobFolderRelease(std::optional<platform::JobFolder>& folder) : m_folder(folder) {}
+    ~JobFolderRelease() { m_folder.reset(); }
+    JobFolderRelease(const JobFolderRelease&) = delete;
+    JobFolderRelease& operator=(const JobFolderRelease&) = delete;
+
+private:
+    std::optional<platform::JobFolder>& m_folder;
+};
+
 } // namespace
 
 JobEngine::JobEngine(const JobSettings& settings, JobView& view, Libraries libraries)
@@ -44,6 +57,7 @@ JobEngine::JobEngine(const JobSettings& settings, JobView& view, Libraries libra
 JobEngine::~JobEngine() = default;
 
 void JobEngine::Run() {
+    const JobFolderRelease release(m_jobFolder);
     std::exception_ptr error;
     try {
         Start();
@@ -71,7 +85,9 @@ void JobEngine::Start() {
     if (!missing.empty()) {
         throw std::logic_error(missing);
     }
+    const JobFolderRelease release(m_jobFolder);
     m_resumeIndex = kJobRunning;
+    m_destinations->ForgetWritten();
     if (m_settings.SourceMode == 1) {
         RunBatch();
     } else {
@@ -154,38 +170,45 @@ void JobEngine::ProcessFile(const std::string& source) {
             leaveAlone();
             return;
         }
+        if (const char* clash = m_destinations->Clash(sourcePath, destination)) {
+            m_view.AddReportLine(platform::DisplayText(destination) + " not replaced: " + clash);
+            outcome.OutputBytes = platform::FileSize(destination);
+            outcome.Reason = std::string("skipped: ") + clash;
+            m_view.FileFinished(outcome);
+            return;
+        }
         if (m_settings.ExistingPolicy == 2 && !m_settings.SuppressPopups &&
             !m_view.AskOverwrite("Overwite Confirmation",
-                                 "Destination file \"" + destination +
+                                 "Destination file \"" + platform::DisplayText(destination) +
                                      "\" already exists. Do you want to overwrite it?")) {
             leaveAlone();
             return;
         }
-        if (!platform::SamePath(sourcePath, destination)) {
-            platform::DeleteFileIfExists(destination);
-        }
+        // The old destination stays until its replacement is complete and renamed over it.
     }
-    const std::string work = destination + ".tmp";
-    const WorkFiles workFiles(work);
     EnsureOutputFolder();
     m_view.SetStatusText("Compression in progress ...");
 
+    // Every road writes into the job's own folder first; the destination is replaced in one
+    // rename once the file is complete, so a failure or a kill never leaves a part of a file
+    // under the destination's name, and no file beside it is touched.
+    const std::string work = (JobTempFolder() / "work.pdf").string();
+    const WorkFiles workFiles(work);
     if (passThrough) {
-        platform::CopyFileReplacing(sourcePath, destination);
-    } else if (m_settings.SourceMode == 0 &&
-               (m_settings.Algorithm == 1 || m_settings.Algorithm == 2)) {
-        m_pipelines.RunDirect(sourcePath, destination, work, m_settings.Algorithm, m_settings.Level,
-                              m_settings.AvoidExpansion, m_sourceSize);
+        platform::ReplaceWithCopy(sourcePath, destination);
     } else {
-        if (m_settings.SourceMode == 0 && m_settings.Algorithm == 4) {
+        if (m_settings.SourceMode == 0 &&
+            (m_settings.Algorithm == 1 || m_settings.Algorithm == 2)) {
+            m_pipelines.RunDirect(sourcePath, work, work, m_settings.Algorithm, m_settings.Level,
+                                  m_settings.AvoidExpansion, m_sourceSize);
+        } else if (m_settings.SourceMode == 0 && m_settings.Algorithm == 4) {
             m_pipelines.RunUltraExtreme(sourcePath, work);
         } else {
             m_pipelines.RunExtreme(sourcePath, work);
         }
-        // One rename: when source and destination are the same file, the source stays whole
-        // until its replacement is complete.
-        platform::MoveFileReplacing(work, destination);
+        platform::CommitWorkFile(work, destination);
     }
+    m_destinations->NoteWritten(destination);
     m_resultSize = platform::FileSize(destination);
     m_view.AddReportLine(FormatReportLine(FileNameOf(destination), m_sourceSize, m_resultSize));
     outcome.OutputBytes = m_resultSize;
@@ -202,6 +225,7 @@ void JobEngine::ProcessFile(const std::string& source) {
 void JobEngine::RunBatch() {
     m_batch.clear();
     ScanFolder(platform::WithoutTrailingSeparator(m_settings.SourceFolder) + "/");
+    m_destinations->SetSources(m_batch);
     m_view.SetBatchVisible(true);
     const int count = static_cast<int>(m_batch.size());
     for (int i = 0; i < count; ++i) {
@@ -210,7 +234,8 @@ void JobEngine::RunBatch() {
             continue;
         }
         const platform::ScanEntry entry = m_batch[static_cast<std::size_t>(i)];
-        m_view.SetBatchText("Compressing " + entry.FileName + " [ " + std::to_string(i + 1) +
+        m_view.SetBatchText("Compressing " + platform::DisplayText(entry.FileName) + " [ " +
+                            std::to_string(i + 1) +
                             " / " + std::to_string(count) + " ] ...");
         const int position = OverallPosition(i, count);
         if (m_settings.Algorithm == 3 || m_settings.Algorithm == 4) {
@@ -219,7 +244,13 @@ void JobEngine::RunBatch() {
             m_view.SetFilePosition(position);
         }
         m_view.Yield();
-        ProcessFile(entry.Path().string());
+        try {
+            ProcessFile(entry.Path().string());
+        } catch (const platform::EFileError& error) {
+            // A file that cannot be read or written (a full disk, a file-size limit, a source
+            // gone since the scan) fails alone; the old destination is still there.
+            ReportFailure(entry.Path().string(), error.what());
+        }
         if (m_stopRequested) {
             break;
         }
@@ -227,12 +258,26 @@ void JobEngine::RunBatch() {
 }
 
 void JobEngine::ScanFolder(const std::string& folder) {
-    const platform::ScanObserver observer{[this](const std::string& reached) {
-                                              m_view.Yield();
-                                              m_view.SetBatchText("Checking ... " + reached);
-                                              m_view.Yield();
-                                          },
-                                          [this](const platform::ScanEntry&) { m_view.Yield(); }};
+    // A resumed batch scans again; its odd entries were reported the first time.
+    const bool firstScan = m_resumeIndex <= 0;
+    const platform::ScanObserver observer{
+        [this](const std::string& reached) {
+            m_view.Yield();
+            m_view.SetBatchText("Checking ... " + platform::DisplayText(reached));
+            m_view.Yield();
+        },
+        [this](const platform::ScanEntry&) { m_view.Yield(); },
+        [this, firstScan](const std::string& path, const std::string& reason) {
+            if (!firstScan) {
+                return;
+            }
+            m_view.AddReportLine(platform::DisplayText(path) + " left: " + reason);
+            FileOutcome outcome;
+            outcome.Source = path;
+            outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+            outcome.Reason = "skipped: " + reason;
+            m_view.FileFinished(outcome);
+        }};
     auto entries = platform::ScanFolder(folder, observer);
     m_batch.insert(m_batch.end(), entries.begin(), entries.end());
 }
@@ -256,14 +301,42 @@ bool JobEngine::ErrorHookTakes(const std::exception_ptr& error) const {
     }
 }
 
-void JobEngine::CopyFailedFile() const {
+void JobEngine::CopyFailedFile() {
     if (m_currentIndex < 0 || m_currentIndex >= static_cast<int>(m_batch.size())) {
         return;
     }
     const platform::ScanEntry& entry = m_batch[static_cast<std::size_t>(m_currentIndex)];
-    if (platform::FileExists(entry.Path())) {
-        platform::CopyFileReplacing(entry.Path(), OutputFolder() + "/" + entry.FileName);
+    const std::string source = entry.Path().string();
+    const std::string destination = OutputFolder() + "/" + entry.FileName;
+    if (!platform::FileExists(source) || m_destinations->Clash(source, destination) != nullptr) {
+        return;
     }
+    try {
+        platform::ReplaceWithCopy(source, destination);
+        m_destinations->NoteWritten(destination);
+    } catch (const platform::EFileError& error) {
+        ReportFailure(source, error.what());
+    }
+}
+
+std::filesystem::path JobEngine::JobTempFolder() {
+    if (!m_jobFolder) {
+        const std::filesystem::path parent =
+            m_tempParent.empty() ? platform::TempFolder() : m_tempParent;
+        platform::RemoveAbandonedJobFolders(parent);
+        m_jobFolder.emplace(parent);
+        m_pipelines.SetTempFolder(m_jobFolder->Path());
+    }
+    return m_jobFolder->Path();
+}
+
+void JobEngine::ReportFailure(const std::string& source, const std::string& message) {
+    m_view.AddReportLine(platform::DisplayText(FileNameOf(source)) + " failed: " + message);
+    FileOutcome outcome;
+    outcome.Source = source;
+    outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+    outcome.Reason = FileOutcome::kFailed + message;
+    m_view.FileFinished(outcome);
 }
 
 std::string FormatReportLine(const std::string& fileName, std::int64_t sourceSize,
@@ -274,7 +347,7 @@ std::string FormatReportLine(const std::string& fileName, std::int64_t sourceSiz
     char percent[64];
     const auto end =
         std::to_chars(percent, percent + sizeof(percent), saving, std::chars_format::fixed, 2).ptr;
-    return fileName + " " + std::to_string(sourceSize) + "==>" + std::to_string(resultSize) +
+    return platform::DisplayText(fileName) + " " + std::to_string(sourceSize) + "==>" + std::to_string(resultSize) +
            " bytes [" + std::string(percent, end) + "%]";
 }
 

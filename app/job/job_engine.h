@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/job/job_destinations.h"
 #include "app/job/libraries.h"
 #include "app/job/pipelines.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "platform/folder_scan.h"
+#include "platform/safe_files.h"
+
+#include <memory>
+#include <optional>
 
 namespace app {
 
@@ -39,12 +44,17 @@ public:
     void Start();
 
     // The per-file job for `source` (SourceFile when empty): destination, existing-file
-    // policy, pass-through of encrypted and unreadable files, pipeline, report line.
-    // Throws platform::EFileError when the source is missing or a file cannot be written.
+    // policy, pass-through of encrypted and unreadable files, pipeline, report line. A
+    // destination that is another source of the job, or that the job wrote earlier, is left
+    // with a report line. The result replaces the destination in one rename when complete.
+    // Throws platform::EFileError (naming the file and the system's reason) when the source
+    // is missing or not a regular file, or a file cannot be written; the old destination is
+    // then untouched.
     void ProcessFile(const std::string& source = {});
 
     // Scans the source folder afresh and runs ProcessFile for every entry from ResumeIndex on,
-    // stopping after the file in work when a stop was requested.
+    // stopping after the file in work when a stop was requested. A file that fails with
+    // platform::EFileError gets a report line and a failed outcome, and the batch goes on.
     void RunBatch();
 
     // Appends the PDF files under `folder` to the batch list (platform::ScanFolder order),
@@ -68,15 +78,26 @@ public:
     std::int64_t SourceSize() const { return m_sourceSize; }
     std::int64_t ResultSize() const { return m_resultSize; }
 
-    // For tests: where the pipelines put their temporary files (default: the system's).
-    void SetTempFolder(const std::filesystem::path& folder) { m_pipelines.SetTempFolder(folder); }
+    // Where the job makes its private folder for temporary files (default: the system's
+    // temporary folder). Folders that killed jobs left there are removed when a job starts.
+    void SetTempFolder(const std::filesystem::path& folder) { m_tempParent = folder; }
+
+    // The files this engine must not replace, shared with the other engines of one job (a
+    // batch that runs several files at once); each engine has its own until then.
+    void ShareDestinations(std::shared_ptr<JobDestinations> destinations) {
+        m_destinations = std::move(destinations);
+    }
 
 private:
     const char* PassThroughReason(const std::string& source);
     void EnsureOutputFolder() const;
     void Complete();
-    void CopyFailedFile() const;
+    void CopyFailedFile();
     std::string OutputFolder() const;
+    // The job's private folder, made on first use and removed when Start or Run ends.
+    std::filesystem::path JobTempFolder();
+    // A report line and an outcome for a file that failed; the batch goes on.
+    void ReportFailure(const std::string& source, const std::string& message);
 
     const JobSettings& m_settings;
     JobView& m_view;
@@ -89,6 +110,9 @@ private:
     int m_currentIndex = 0;
     std::int64_t m_sourceSize = 0;
     std::int64_t m_resultSize = 0;
+    std::filesystem::path m_tempParent;
+    std::optional<platform::JobFolder> m_jobFolder;
+    std::shared_ptr<JobDestinations> m_destinations = std::make_shared<JobDestinations>();
 };
 
 // The report line of one file: "report.pdf 1048576==>524288 bytes [50.00%]". The percentage

@@ -12,34 +12,6 @@
 #include <system_error>
 
 namespace app {
-namespace {
-
-// A folder of one worker's temporary files, made with a name no other process or thread can
-// hold and removed with everything in it when the worker ends.
-class PrivateFolder {
-public:
-    explicit PrivateFolder(const std::filesystem::path& root) {
-        std::string pattern = (root / "uzeredidiz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw platform::EFileError("Cannot create a temporary folder in \"" + root.string() +
-                                       "\": " + std::generic_category().message(errno));
-        }
-        m_path = pattern;
-    }
-    ~PrivateFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-} // namespace
 
 // What a worker's engine shows: kept for the calling thread, which passes it on in scan order.
 class WorkerView final : public JobView {
@@ -145,6 +117,7 @@ void ParallelBatch::Scan() {
     JobEngine scanner(m_settings, m_view, Libraries{});
     scanner.ScanFolder(platform::WithoutTrailingSeparator(m_settings.SourceFolder) + "/");
     m_entries = scanner.BatchList();
+    m_destinations->SetSources(m_entries);
     m_slots.assign(m_entries.size(), FileSlot{});
     std::map<std::string, int> lastWithName;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -158,10 +131,13 @@ void ParallelBatch::Scan() {
 
 void ParallelBatch::Work() {
     try {
-        const PrivateFolder temp(m_tempRoot.empty() ? platform::TempFolder() : m_tempRoot);
         WorkerView view(*this);
         JobEngine engine(m_settings, view, m_makeLibraries());
-        engine.SetTempFolder(temp.Path());
+        // Each engine makes its own private folder there, removed when the engine goes.
+        if (!m_tempRoot.empty()) {
+            engine.SetTempFolder(m_tempRoot);
+        }
+        engine.ShareDestinations(m_destinations);
         for (int index = NextFile(); index >= 0; index = NextFile()) {
             view.Begin(index);
             const std::string source = m_entries[static_cast<std::size_t>(index)].Path().string();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/job/file_outcome.h"
+#include "app/job/job_destinations.h"
 #include "app/job/libraries.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,6 +89,8 @@ private:
     int m_jobs;
     LibraryFactory m_makeLibraries;
     std::filesystem::path m_tempRoot;
+    // Sources and results of the whole batch, which no worker may replace.
+    std::shared_ptr<JobDestinations> m_destinations = std::make_shared<JobDestinations>();
     std::vector<platform::ScanEntry> m_entries;
 
     mutable std::mutex m_mutex; // guards the slots, the cursors and m_workerError

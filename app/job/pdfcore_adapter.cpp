@@ -2,18 +2,32 @@
 
 #include "pdfcore/veltran_library.h"
 #include "pdfcore/verify.h"
+#include "platform/files.h"
 #include "platform/text.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace app {
 namespace {
 
-// Paths and passwords cross into the facade as UTF-16. The document a load added is
-// remembered by its handle so that ReleaseDocument frees exactly that one.
+// Files are opened here, by their native names (bytes, any encoding), and handed to the
+// facade as streams: a name that is not UTF-8 would not survive the facade's UTF-16 paths.
+// Passwords cross as UTF-16. The document a load added is remembered by its handle so that
+// ReleaseDocument frees exactly that one.
 class PrimaryAdapter final : public PrimaryLibrary {
 public:
     int LoadFromFile(const std::string& path, const std::string& password) override {
-        const int result =
-            m_library.LoadFromFile(platform::Utf8ToUtf16(path), platform::Utf8ToUtf16(password));
+        // Like the facade's own LoadFromFile: a file that cannot be opened answers 0 and
+        // leaves LastErrorCode as it was.
+        if (!platform::FileExists(path)) {
+            return 0;
+        }
+        std::ifstream file(std::filesystem::path(path), std::ios::binary);
+        if (!file) {
+            return 0;
+        }
+        const int result = m_library.LoadFromStream(file, platform::Utf8ToUtf16(password));
         if (result == 1) {
             ReleaseDocument();
             m_loaded = m_library.SelectedDocument();
@@ -26,7 +40,13 @@ public:
     int SetOptionA(int value) override { return m_library.SetOptionA(value); }
     int SetOptionB(int value) override { return m_library.SetOptionB(value); }
     int SaveToFile(const std::string& path) override {
-        return m_library.SaveToFile(platform::Utf8ToUtf16(path));
+        std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+        if (!file) {
+            return 0;
+        }
+        const int saved = m_library.SaveToStream(file);
+        file.close();
+        return saved == 1 && !file.fail() ? 1 : 0;
     }
     void ReleaseDocument() override {
         if (m_loaded != 0) {

@@ -35,4 +35,28 @@ TEST(Text, Utf8AndUtf16RoundTripIncludingSurrogates) {
     EXPECT_EQ(platform::Utf8ToUtf16("\xC3"), std::u16string(u"\uFFFD")); // truncated sequence
 }
 
+// File names shown in reports: UTF-8 as it is, anything else escaped, never a line break.
+TEST(Text, DisplayTextEscapesWhatIsNotPrintableUtf8) {
+    struct DisplayCase {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    };
+    const DisplayCase cases[] = {
+        {"ascii", "report.pdf", "report.pdf"},
+        {"utf8_kept", "caf\xC3\xA9 \xE2\x82\xAC.pdf", "caf\xC3\xA9 \xE2\x82\xAC.pdf"},
+        {"latin1_byte", "caf\xE9.pdf", "caf\\xE9.pdf"},
+        {"line_breaks", "a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"other_controls", std::string("a\x01\x7F", 3), "a\\x01\\x7F"},
+        {"overlong_slash", "\xC0\xAF", "\\xC0\\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"c1_control", "\xC2\x85", "\\xC2\\x85"},
+        {"cut_sequence", "\xE2\x82", "\\xE2\\x82"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::DisplayText(c.bytes), c.shown);
+    }
+}
+
 } // namespace

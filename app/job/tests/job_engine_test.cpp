@@ -189,14 +189,16 @@ TEST_F(JobEngineTest, DirectSecondaryPath) {
         // The failed save's partial file is deleted, not moved onto the destination.
         {"save_throws_copies_source", 1, 3, false,
          [](FakeSecondary& s) {
-             s.SaveFaults = {{"out", Fault::ThrowDecompress}};
+             s.SaveFaults = {{"work", Fault::ThrowDecompress}};
          },
          "compression 0 3", false, "out.pdf 200==>200 bytes [0.00%]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("src/in.pdf", source);
-        Write("out/out.pdf.tmp", "leftover working file");
+        // Files of the user's beside the destination are no business of the job.
+        Write("out/out.pdf.tmp", "user's file");
+        Write("out/out.pdf.tmp.pdf", "user's other file");
         fs::remove(m_dir / "out/out.pdf");
         SingleFile("src/in.pdf", "out/out.pdf", c.algorithm);
         m_settings.Level = c.level;
@@ -210,7 +212,7 @@ TEST_F(JobEngineTest, DirectSecondaryPath) {
             EXPECT_EQ(std::count(m_secondary->Calls.begin(), m_secondary->Calls.end(),
                                  std::string(c.compression)),
                       1);
-            EXPECT_EQ(m_secondary->Calls.back(), "save out.pdf.tmp.pdf mode 2");
+            EXPECT_EQ(m_secondary->Calls.back(), "save work.pdf.pdf mode 2");
         }
         if (c.secondaryOutput) {
             EXPECT_NE(Read("out/out.pdf"), source);
@@ -218,8 +220,8 @@ TEST_F(JobEngineTest, DirectSecondaryPath) {
             EXPECT_EQ(Read("out/out.pdf"), source);
         }
         EXPECT_EQ(m_view.Reports, std::vector<std::string>{c.report});
-        EXPECT_FALSE(Exists("out/out.pdf.tmp"));
-        EXPECT_FALSE(Exists("out/out.pdf.tmp.pdf"));
+        EXPECT_EQ(Read("out/out.pdf.tmp"), "user's file");
+        EXPECT_EQ(Read("out/out.pdf.tmp.pdf"), "user's other file");
         EXPECT_TRUE(m_view.Completed);
     }
 }

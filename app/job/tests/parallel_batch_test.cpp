@@ -95,14 +95,22 @@ TEST_F(ParallelBatchTest, SameResultsAsOneThread) {
     engine.Run();
     ASSERT_EQ(oneView.Reports.size(), 17u);
     const auto expectedFiles = FilesUnder(m_dir / "one");
-    EXPECT_EQ(expectedFiles.at("same.pdf"), std::string(350, 'z'));
+    // The first of the three keeps the destination; the job never replaces its own result.
+    EXPECT_EQ(expectedFiles.at("same.pdf"), std::string(150, 'x'));
 
     for (const int jobs : {1, 2, 4, 8}) {
         SCOPED_TRACE(jobs);
         const std::string output = "out" + std::to_string(jobs);
         fakes::RecordingView view;
         RunBatch(view, output, jobs);
-        EXPECT_EQ(view.Reports, oneView.Reports);
+        std::vector<std::string> expectedReports = oneView.Reports;
+        for (std::string& line : expectedReports) {
+            const std::string one = (m_dir / "one").string();
+            if (line.rfind(one, 0) == 0) {
+                line.replace(0, one.size(), (m_dir / output).string());
+            }
+        }
+        EXPECT_EQ(view.Reports, expectedReports);
         ASSERT_EQ(view.Outcomes.size(), oneView.Outcomes.size());
         for (std::size_t i = 0; i < view.Outcomes.size(); ++i) {
             std::string expected = Summary(oneView.Outcomes[i]);

@@ -70,16 +70,16 @@ TEST(ReadBackGuard, RefusedCandidatesFallBackToTheNextOrTheSource) {
          {"pdfc", "pdfb", "pdfa"}},
         {"flate_refused_keeps_source",
          1,
-         {"out.pdf.tmp"},
+         {"work.pdf"},
          "flate:140 refused => source kept",
          source,
-         {"out.pdf.tmp.pdf"}},
+         {"work.pdf.pdf"}},
         {"runlength_accepted",
          2,
          {},
          "runlength:140 => runlength",
          std::string(140, 'A'),
-         {"out.pdf.tmp.pdf"}},
+         {"work.pdf.pdf"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,15 +15,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The path in double quotes, shown readably (DisplayText), for messages.
+std::string QuotedPath(const std::filesystem::path& path);
+
+// Why the path cannot be a source file: empty when it leads to a regular file that can be
+// opened for reading; otherwise "a link that leads nowhere", "a link loop", "not a regular
+// file" or the system's reason ("Permission denied"). Never blocks, even on a FIFO.
+std::string SourceFileProblem(const std::filesystem::path& path);
+
 // True when a file (anything but a folder) exists at the path; symbolic links are followed.
 bool FileExists(const std::filesystem::path& path);
 
 // True when a folder exists at the path.
 bool FolderExists(const std::filesystem::path& path);
 
-// Copies a file's bytes onto `to`, replacing an existing file. Copying a file onto itself
-// (SamePath) changes nothing. Throws EFileError when the copy fails; `to` may then be left
-// partly written.
+// Copies a file's bytes onto `to`, replacing an existing file in place; meant for the job's
+// own work files (ReplaceWithCopy replaces a user's file). Copying a file onto itself
+// (SamePath) changes nothing. Throws EFileError naming the file and the system's reason when
+// the copy fails; `to` may then be left partly written.
 void CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes a file. Returns true when no file is left at the path (also when there was none);
@@ -48,7 +57,8 @@ std::filesystem::path TempFolder();
 std::filesystem::path DocumentsFolder();
 
 // Size in bytes of a file, read through a read-only open. Throws EFileError when the file
-// cannot be opened (missing, unreadable) or is a folder.
+// cannot be opened (missing, unreadable) or is not a regular file (a folder, a FIFO, a
+// device); a FIFO never makes it wait.
 std::int64_t FileSize(const std::filesystem::path& path);
 
 // The whole file, read at its size in one piece; nullopt when it cannot be opened (missing,

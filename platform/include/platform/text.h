@@ -15,4 +15,10 @@ std::u16string CodePageToUtf16(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Bytes of a file name or path (any bytes but "/" and NUL may occur) shown readably on one
+// line: well-formed UTF-8 stays as it is, while every byte that is not part of it and every
+// control character becomes an escape ("\xE9", "\n"), so that a name can neither break a
+// line nor garble a terminal.
+std::string DisplayText(std::string_view bytes);
+
 } // namespace platform
