@@ -18,30 +18,6 @@
 
 namespace {
 
-// `pages` pages in a flat tree, each with one uncompressed content stream of some 600 bytes.
-std::string Generated(int pages) {
-    testsupport::PdfBuilder builder;
-    std::string kids;
-    for (int p = 0; p < pages; ++p) {
-        kids += std::to_string(3 + 2 * p) + " 0 R ";
-    }
-    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    for (int p = 0; p < pages; ++p) {
-        const int page = 3 + 2 * p;
-        std::string content;
-        for (int line = 0; line < 20; ++line) {
-            content += "BT /F1 10 Tf 72 " + std::to_string(700 - 12 * line) + " Td (Line " +
-                       std::to_string(line) + " of page " + std::to_string(p) + ") Tj ET\n";
-        }
-        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(page + 1) + " 0 R >>");
-        builder.Stream(page + 1, "", content);
-    }
-    builder.Trailer("/Root 1 0 R");
-    return builder.Build();
-}
-
 void ReportPeakMemory(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -72,7 +48,7 @@ void RunExtreme(benchmark::State& state, const std::string& bytes) {
 }
 
 void BM_ExtremeGenerated(benchmark::State& state) {
-    RunExtreme(state, Generated(static_cast<int>(state.range(0))));
+    RunExtreme(state, testsupport::TextPagesDocument(static_cast<int>(state.range(0))));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExtremeGenerated)
@@ -83,7 +59,7 @@ BENCHMARK(BM_ExtremeGenerated)
 
 // The writer alone, on a document that is already loaded and compressed.
 void BM_WriteGenerated(benchmark::State& state) {
-    const std::string bytes = Generated(static_cast<int>(state.range(0)));
+    const std::string bytes = testsupport::TextPagesDocument(static_cast<int>(state.range(0)));
     pdfcore::TPDFDocument document;
     if (document.LoadFromBytes(bytes, u"") != pdfcore::TPDFDocument::kLoaded) {
         state.SkipWithError("load failed");

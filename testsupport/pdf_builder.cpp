@@ -156,8 +156,11 @@ PdfBuilder OnePagePdf(const std::string& content) {
     return builder;
 }
 
-std::string GeneratedDocument(int objects, bool xrefStream) {
-    const int pages = objects / 4;
+namespace {
+
+// Catalog 1 and a flat page tree 2 whose kids are the objects 3, 5, 7, ... (one per page); page
+// p is object 3 + 2p and its content stream the next number.
+PdfBuilder FlatPageTree(int pages) {
     PdfBuilder builder;
     std::string kids;
     for (int p = 0; p < pages; ++p) {
@@ -165,6 +168,14 @@ std::string GeneratedDocument(int objects, bool xrefStream) {
     }
     builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    return builder;
+}
+
+} // namespace
+
+std::string GeneratedDocument(int objects, bool xrefStream) {
+    const int pages = objects / 4;
+    PdfBuilder builder = FlatPageTree(pages);
     for (int p = 0; p < pages; ++p) {
         const int page = 3 + 2 * p;
         builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
@@ -179,6 +190,23 @@ std::string GeneratedDocument(int objects, bool xrefStream) {
     XrefOptions options;
     options.stream = xrefStream;
     return builder.Build(options);
+}
+
+std::string TextPagesDocument(int pages) {
+    PdfBuilder builder = FlatPageTree(pages);
+    for (int p = 0; p < pages; ++p) {
+        const int page = 3 + 2 * p;
+        std::string content;
+        for (int line = 0; line < 20; ++line) {
+            content += "BT /F1 10 Tf 72 " + std::to_string(700 - 12 * line) + " Td (Line " +
+                       std::to_string(line) + " of page " + std::to_string(p) + ") Tj ET\n";
+        }
+        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                                 std::to_string(page + 1) + " 0 R >>");
+        builder.Stream(page + 1, "", content);
+    }
+    builder.Trailer("/Root 1 0 R");
+    return builder.Build();
 }
 
 } // namespace testsupport

@@ -66,6 +66,10 @@ PdfBuilder OnePagePdf(const std::string& content);
 // plus small dictionaries; for benchmarks of loading and reading at growing sizes.
 std::string GeneratedDocument(int objects, bool xrefStream);
 
+// `pages` pages in a flat tree, each with one uncompressed content stream of some 600 bytes
+// of text: a document that content compression makes smaller.
+std::string TextPagesDocument(int pages);
+
 // A classic cross-reference entry "oooooooooo ggggg n" plus its end bytes.
 std::string XrefEntry(std::int64_t offset, int generation, char type,
                       const std::string& end = "\r\n");
