@@ -27,10 +27,15 @@ void FakePrompter::ShowError(QWidget*, const QString&, const QString& text) {
 
 std::optional<QString> FakeDialogs::Run(QWidget*, const app::FileDialogRequest& request) {
     Requests.push_back(request);
-    if (Answers.empty()) {
+    if (Answers.empty() || !Answers.front().has_value()) {
+        if (!Answers.empty()) {
+            Answers.erase(Answers.begin());
+        }
         return std::nullopt;
     }
-    std::optional<QString> answer = Answers.front();
+    // A plain QString, not a copied optional: GCC's -O3 flow analysis reports a copied
+    // std::optional<QString> as maybe uninitialised.
+    QString answer = *Answers.front();
     Answers.erase(Answers.begin());
     return answer;
 }
