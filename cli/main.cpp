@@ -63,11 +63,6 @@ int main(int argc, char** argv) {
 
     const app::JobSettings& settings = arguments.Settings;
     app::Libraries libraries = app::CreateLibraries();
-    const std::string missing = app::MissingLibrary(settings, libraries);
-    if (!missing.empty()) {
-        return Fail(kExitUsage, "cannot compress: " + missing);
-    }
-
     std::ofstream jsonFile;
     std::ostream* json = nullptr;
     if (arguments.ReportJson == "-") {

@@ -81,10 +81,6 @@ void JobEngine::Run() {
 }
 
 void JobEngine::Start() {
-    const std::string missing = MissingLibrary(m_settings, m_libraries);
-    if (!missing.empty()) {
-        throw std::logic_error(missing);
-    }
     const JobFolderRelease release(m_jobFolder);
     m_resumeIndex = kJobRunning;
     m_destinations->ForgetWritten();
@@ -107,9 +103,6 @@ void JobEngine::Complete() {
 }
 
 const char* JobEngine::PassThroughReason(const std::string& source) {
-    if (m_primary == nullptr) {
-        throw std::logic_error(MissingLibrary(m_settings, m_libraries));
-    }
     const bool primaryPipeline = m_settings.SourceMode == 1 || m_settings.Algorithm >= 3;
     if (m_primary->LoadFromFile(source, "") == 1) {
         bool encrypted = false;

@@ -26,8 +26,8 @@ class JobView;
 // runs on the calling thread; the view's Yield is where a user interface can call RequestStop.
 class JobEngine {
 public:
-    // `settings` and `view` must outlive the engine. `libraries` must hold what
-    // MissingLibrary asks for; Start and Run throw std::logic_error otherwise.
+    // `settings` and `view` must outlive the engine. `libraries` must hold the primary library,
+    // and the secondary one when the job reaches it.
     JobEngine(const JobSettings& settings, JobView& view, Libraries libraries);
     ~JobEngine();
     JobEngine(const JobEngine&) = delete;

@@ -69,20 +69,14 @@ public:
     virtual void Unload() {}
 };
 
-// The two libraries a job runs with. Either may be null when it is not built into the program.
+// The two libraries a job runs with. CreateLibraries sets both; a test may leave out the
+// secondary library when its job never reaches it.
 struct Libraries {
     std::unique_ptr<PrimaryLibrary> Primary;
     std::unique_ptr<SecondaryDocument> Secondary;
 };
 
-// The real libraries of this program. This is the one place where they are plugged in; a
-// library not available yet is null.
+// The real libraries of this program. This is the one place where they are plugged in.
 Libraries CreateLibraries();
-
-// Empty when `libraries` holds everything the job of `settings` needs, otherwise a one-line
-// message naming the missing library. Every job needs the primary library (each source is
-// first opened there); single-file "Flate", "RunLength" and "Ultra Extreme" need the
-// secondary one too.
-std::string MissingLibrary(const JobSettings& settings, const Libraries& libraries);
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/wizard/encryption_probe.h"
 
+#include "app/job/adapters.h"
 #include "platform/files.h"
 
 namespace app {
@@ -8,13 +9,10 @@ namespace app {
 constexpr int kPasswordRejected = 404;
 
 bool IsFileEncrypted(const std::string& path, const PrimaryLibraryFactory& create) {
-    if (!create || !platform::FileExists(path)) {
+    if (!platform::FileExists(path)) {
         return false;
     }
     const std::unique_ptr<PrimaryLibrary> library = create();
-    if (!library) {
-        return false;
-    }
     if (library->LoadFromFile(path, std::string()) == 1) {
         return library->EncryptionState() != 0;
     }
@@ -22,7 +20,7 @@ bool IsFileEncrypted(const std::string& path, const PrimaryLibraryFactory& creat
 }
 
 std::unique_ptr<PrimaryLibrary> CreatePrimaryLibrary() {
-    return CreateLibraries().Primary;
+    return CreatePrimaryAdapter();
 }
 
 } // namespace app

@@ -67,9 +67,7 @@ TForm7::TForm7(WizardContext& context, QWidget* parent)
     Timer1->setInterval(kStartDelayMs);
     connect(Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
 
-    Libraries libraries = m_context.CreateLibraries ? m_context.CreateLibraries() : Libraries{};
-    m_missingLibrary = MissingLibrary(m_settings, libraries);
-    m_engine = std::make_unique<JobEngine>(m_settings, *this, std::move(libraries));
+    m_engine = std::make_unique<JobEngine>(m_settings, *this, m_context.CreateLibraries());
 }
 
 TForm7::~TForm7() = default;
@@ -88,12 +86,6 @@ void TForm7::Timer1Timer() {
     }
     m_jobStarted = true;
     Memo1->clear();
-    if (!m_missingLibrary.empty()) {
-        // A library that is not part of this build: say so instead of standing still.
-        m_context.Messages.ShowError(this, kApplicationTitle,
-                                     QString::fromStdString(m_missingLibrary));
-        return;
-    }
     // Every error ends here: the engine's hook has already recovered what it can, and the
     // user sees only the program's own boxes, so the page stays as the error left it.
     try {

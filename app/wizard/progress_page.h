@@ -60,7 +60,6 @@ private:
     ScanList* lstScan = nullptr;
     QTimer* Timer1 = nullptr;
     std::unique_ptr<JobEngine> m_engine;
-    std::string m_missingLibrary; // what the job lacks; empty when it can run
     bool m_jobStarted = false;
 };
 

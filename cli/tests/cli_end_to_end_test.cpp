@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::CliResult;
-using clitest::LibrariesBuilt;
 using clitest::RunCli;
 using testsupport::ShellQuote;
 
@@ -64,9 +63,6 @@ void RunSingle(const testsupport::TempDir& dir, const fs::path& source,
 }
 
 TEST(CliEndToEnd, ExtremeOnEveryRealFile) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
-    }
     const auto files = testsupport::CorpusFiles("real");
     if (files.empty()) {
         GTEST_SKIP() << "corpus folder ../shared/corpus/real is missing";
@@ -81,9 +77,6 @@ TEST(CliEndToEnd, ExtremeOnEveryRealFile) {
 class CorpusJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!LibrariesBuilt()) {
-            GTEST_SKIP() << "the PDF libraries are not part of this build";
-        }
         const auto found = testsupport::CorpusDir();
         if (!found) {
             GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
@@ -114,9 +107,6 @@ TEST_F(CorpusJob, FlateAndRunLengthOnSmallRealFiles) {
 class UltraOnCorpus : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(UltraOnCorpus, NeverLargerAndFaithful) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
-    }
     testsupport::TempDir dir;
     RunSingle(dir, GetParam(), "ultra");
 }
@@ -232,9 +222,6 @@ TEST_F(CorpusJob, TwoJobsGiveTheResultsOfOne) {
 
 // An existing output with --existing ask: the answer on the terminal decides.
 TEST(CliEndToEnd, AskBeforeOverwriting) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
-    }
     const auto corpus = testsupport::CorpusDir();
     const fs::path source = corpus ? *corpus / "peer" / "big-ostream.pdf" : fs::path();
     if (!corpus || !fs::exists(source)) {

@@ -13,7 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using clitest::BackgroundCli;
 using clitest::CliResult;
-using clitest::LibrariesBuilt;
 using clitest::RunCli;
 using testsupport::ShellQuote;
 
@@ -55,9 +54,6 @@ TEST(CliExit, VersionNamesTheLibrariesItRunsWith) {
 // With a file-size limit below the output's size the write fails: the process is not killed
 // by SIGXFSZ but ends with status 1 and one error line naming the source.
 TEST(CliExit, WriteBeyondTheFileSizeLimitIsAnError) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
-    }
     testsupport::TempDir dir;
     const fs::path source = dir / "big.pdf";
     ASSERT_TRUE(testsupport::WriteFileBytes(source, "%PDF-1.4\n" + std::string(200000, ' ')));
@@ -76,9 +72,6 @@ TEST(CliExit, WriteBeyondTheFileSizeLimitIsAnError) {
 // A folder job where one file cannot be written: an error line names it, the others are done,
 // and the exit status is 1.
 TEST(CliExit, AFailedFileInAFolderJob) {
-    if (!LibrariesBuilt()) {
-        GTEST_SKIP() << "the PDF libraries are not part of this build";
-    }
     testsupport::TempDir dir;
     fs::create_directories(dir / "in");
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
@@ -100,9 +93,6 @@ TEST(CliExit, AFailedFileInAFolderJob) {
 class CliStop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!LibrariesBuilt()) {
-            GTEST_SKIP() << "the PDF libraries are not part of this build";
-        }
         const auto corpus = testsupport::CorpusDir();
         const fs::path file = corpus ? *corpus / "real" / "gnuplot.pdf" : fs::path();
         if (!corpus || !fs::exists(file)) {

@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using clitest::BackgroundCli;
 using clitest::CliResult;
-using clitest::LibrariesBuilt;
 using clitest::RunCli;
 using testsupport::ShellQuote;
 
@@ -52,9 +51,6 @@ std::vector<std::string> Names(const fs::path& folder) {
 class CliSafety : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!LibrariesBuilt()) {
-            GTEST_SKIP() << "the PDF libraries are not part of this build";
-        }
         if (!testsupport::HaveProgram("pdftotext")) {
             GTEST_SKIP() << "pdftotext is needed";
         }

@@ -79,20 +79,4 @@ TEST(Cli, ArgumentErrorsHelpAndMissingSource) {
     }
 }
 
-// In a build without a library, a job that needs it is refused with a clear message.
-TEST(Cli, RefusesAJobWhoseLibraryIsMissing) {
-    const app::Libraries libraries = app::CreateLibraries();
-    if (libraries.Primary && libraries.Secondary) {
-        GTEST_SKIP() << "both libraries are part of this build";
-    }
-    testsupport::TempDir dir;
-    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", "%PDF-1.4\n"));
-    const CliResult result =
-        RunCli(dir, "--algorithm ultra " + testsupport::ShellQuote((dir / "in.pdf").string()) +
-                        " " + testsupport::ShellQuote((dir / "o.pdf").string()));
-    EXPECT_EQ(result.Status, 2);
-    EXPECT_NE(result.Err.find("library is not available yet"), std::string::npos) << result.Err;
-    EXPECT_FALSE(std::filesystem::exists(dir / "o.pdf"));
-}
-
 } // namespace

@@ -2,7 +2,6 @@
 
 // Runs the uzeredidiz-cli binary as a user would, for the CLI's tests.
 
-#include "app/job/libraries.h"
 #include "testsupport/corpus.h"
 #include "testsupport/render_check.h"
 
@@ -12,12 +11,6 @@
 #include <unistd.h>
 
 namespace clitest {
-
-// True when both PDF libraries are part of this build; the tests that run jobs skip otherwise.
-inline bool LibrariesBuilt() {
-    const app::Libraries libraries = app::CreateLibraries();
-    return libraries.Primary && libraries.Secondary;
-}
 
 struct CliResult {
     int Status = -1;

@@ -39,9 +39,6 @@ ReportTotals Sum(const std::string& lines) {
 class ScaleRecipes : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!clitest::LibrariesBuilt()) {
-            GTEST_SKIP() << "the PDF libraries are not part of this build";
-        }
         const auto files = testsupport::CorpusFiles("real");
         if (files.empty()) {
             GTEST_SKIP() << "corpus folder ../shared/corpus/real is missing";

@@ -46,9 +46,6 @@ void ExpectSameDocument(const fs::path& source, const fs::path& output) {
 
 TEST(SecondaryAdapter, DirectPathWritesASmallerValidFile) {
     app::Libraries libraries = app::CreateLibraries();
-    if (!libraries.Secondary) {
-        GTEST_SKIP() << "the secondary library is not part of this build";
-    }
     testsupport::TempDir dir;
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", PlainTextPdf()));
     const std::int64_t sourceSize = platform::FileSize(dir / "in.pdf");
@@ -83,9 +80,6 @@ TEST(SecondaryAdapter, DirectPathWritesASmallerValidFile) {
 
 TEST(SecondaryAdapter, DirectPathOnRealFiles) {
     app::Libraries libraries = app::CreateLibraries();
-    if (!libraries.Secondary) {
-        GTEST_SKIP() << "the secondary library is not part of this build";
-    }
     const auto corpus = testsupport::CorpusDir();
     if (!corpus) {
         GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
@@ -110,9 +104,6 @@ TEST(SecondaryAdapter, DirectPathOnRealFiles) {
 
 TEST(PrimaryAdapter, LoadsReportsAndCompresses) {
     app::Libraries libraries = app::CreateLibraries();
-    if (!libraries.Primary) {
-        GTEST_SKIP() << "the primary library is not part of this build";
-    }
     app::PrimaryLibrary& primary = *libraries.Primary;
     testsupport::TempDir dir;
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", PlainTextPdf()));

@@ -437,11 +437,6 @@ TEST_F(JobEngineTest, FailuresEndTheJobWithoutLeftovers) {
     EXPECT_THROW(Engine().Run(), platform::EFileError);
     EXPECT_FALSE(Exists("out/in.pdf.tmp"));
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
-
-    // Without the libraries the job refuses to start.
-    app::JobEngine bare(m_settings, m_view, app::Libraries{});
-    EXPECT_THROW(bare.Run(), std::logic_error);
-    EXPECT_NE(app::MissingLibrary(m_settings, app::Libraries{}), "");
 }
 
 } // namespace

@@ -211,18 +211,4 @@ TEST(ProgressPage, FolderJobRecoversFromAnEngineFailure) {
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("c.pdf ")));
 }
 
-TEST(ProgressPage, MissingLibraryIsReported) {
-    Harness harness;
-    harness.Context.CreateLibraries = [] { return app::Libraries{}; };
-    testsupport::TempDir temp;
-    testsupport::WriteFileBytes(temp / "one.pdf", MarkerPdf(10));
-    harness.Settings.SourceFile = (temp / "one.pdf").string();
-    harness.Settings.OutputLocation = (temp / "out.pdf").string();
-    app::TForm7 page(harness.Context);
-    page.show();
-    EXPECT_EVENTUALLY(!harness.Prompter.Errors().empty());
-    EXPECT_EQ(harness.Prompter.Errors(),
-              std::vector<QString>{QStringLiteral("the primary PDF library is not available yet")});
-}
-
 } // namespace

@@ -1,5 +1,5 @@
-// The security survey over the program's real primary library. These tests skip while the
-// library is not part of the build (CreateLibraries gives none) or qpdf is missing.
+// The security survey over the program's real primary library. These tests skip when qpdf,
+// which encrypts the test files, is missing.
 
 #include "app/wizard/encryption_probe.h"
 #include "testsupport/corpus.h"
@@ -19,9 +19,6 @@ std::string OnePagePdf() {
 }
 
 TEST(IsFileEncryptedWithTheRealLibrary, PlainOwnerOnlyAndUserPasswordFiles) {
-    if (!app::CreatePrimaryLibrary()) {
-        GTEST_SKIP() << "the primary PDF library is not part of this build yet";
-    }
     if (!testsupport::HaveProgram("qpdf")) {
         GTEST_SKIP() << "qpdf is needed to encrypt the test files";
     }

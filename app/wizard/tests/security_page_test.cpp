@@ -37,10 +37,6 @@ TEST(IsFileEncrypted, FollowsTheLoadOutcome) {
         }
         EXPECT_EQ(app::IsFileEncrypted(path.string(), factory), c.encrypted);
     }
-    // A program built without the library finds nothing encrypted.
-    testsupport::WriteFileBytes(temp / "e.pdf", MarkerPdf(4, "%ENCRYPTED"));
-    EXPECT_FALSE(app::IsFileEncrypted((temp / "e.pdf").string(),
-                                      [] { return std::unique_ptr<app::PrimaryLibrary>(); }));
 }
 
 struct SecurityControls {
