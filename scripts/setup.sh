@@ -2,7 +2,8 @@
 UZ_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev libxml2-dev
              libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qpdf poppler-utils
              nlohmann-json3-dev desktop-file-utils dpkg-dev file
-             parallel yamllint libdeflate-dev libzopfli-dev)
+             parallel yamllint libdeflate-dev libzopfli-dev
+             xvfb x11-utils)
 
 uz_install_packages() {
     local missing=()

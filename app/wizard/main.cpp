@@ -1,5 +1,6 @@
 #include "app/job/job_settings.h"
 #include "app/job/libraries.h"
+#include "app/wizard/application_setup.h"
 #include "app/wizard/encryption_probe.h"
 #include "app/wizard/file_dialogs.h"
 #include "app/wizard/options_page.h"
@@ -37,11 +38,7 @@ public:
 
 int main(int argc, char** argv) {
     WizardApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("uzeredidiz"));
-    QApplication::setApplicationDisplayName(app::kApplicationTitle);
-    // The pages end the program themselves (exit question, "Finish"); hiding one on Next
-    // must not end it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    app::ConfigureApplication();
 
     app::SingleInstanceGuard guard;
     try {
