@@ -5,9 +5,8 @@
 #include <memory>
 #include <random>
 
-#include <openssl/evp.h>
-
 #include "pdfalt/errors.h"
+#include "platform/crypto.h"
 #include "platform/crypto_provider.h"
 #include "platform/time_zone.h"
 
@@ -26,96 +25,38 @@ constexpr int kRehashRounds = 50;
 // The 20 RC4 passes over /O and /U of 128-bit keys.
 constexpr std::uint8_t kRc4Passes = 20;
 
-const unsigned char* AsBytes(std::string_view data) {
-    return reinterpret_cast<const unsigned char*>(data.data());
-}
-
 template <std::size_t N> std::string_view AsView(const std::array<std::uint8_t, N>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), N};
 }
 
-struct MdDeleter {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct CipherDeleter {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-
-// MD5 and RC4 fetched once, after the providers are loaded. RC4 lives in the legacy provider.
-struct Algorithms {
-    std::unique_ptr<EVP_MD, MdDeleter> Md5;
-    std::unique_ptr<EVP_CIPHER, CipherDeleter> Rc4;
-
-    Algorithms() {
-        platform::EnsureCryptoProviders();
-        Md5.reset(EVP_MD_fetch(nullptr, "MD5", nullptr));
-        Rc4.reset(EVP_CIPHER_fetch(nullptr, "RC4", nullptr));
-    }
-};
-
-const Algorithms& Crypto() {
-    static const Algorithms algorithms;
-    if (algorithms.Md5 == nullptr || algorithms.Rc4 == nullptr) {
-        throw ECryptoError("MD5 or RC4 is not available from the cryptographic library");
-    }
-    return algorithms;
-}
-
 // MD5 over the concatenation of `parts`.
 Digest Md5(std::initializer_list<std::string_view> parts) {
-    const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
-    if (context == nullptr || EVP_DigestInit_ex2(context.get(), Crypto().Md5.get(), nullptr) != 1) {
-        throw ECryptoError("MD5 could not be started");
-    }
+    platform::Md5Digest md5;
     for (const std::string_view part : parts) {
-        if (EVP_DigestUpdate(context.get(), part.data(), part.size()) != 1) {
-            throw ECryptoError("MD5 failed");
-        }
+        md5.Update(part);
     }
+    const std::string bytes = md5.Final();
     Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+    if (bytes.size() != digest.size()) {
         throw ECryptoError("MD5 failed");
     }
+    std::copy(bytes.begin(), bytes.end(), digest.begin());
     return digest;
 }
 
 // RC4 with `key` over `data`, in place (RC4 is its own inverse).
-void Rc4(std::string_view key, unsigned char* data, std::size_t size) {
-    const std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
-    // RC4 defaults to a 16-byte key: the length is set between a key-less and a keyed init.
-    if (context == nullptr ||
-        EVP_CipherInit_ex2(context.get(), Crypto().Rc4.get(), nullptr, nullptr, 1, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
-        EVP_CipherInit_ex2(context.get(), nullptr, AsBytes(key), nullptr, -1, nullptr) != 1) {
-        throw ECryptoError("RC4 could not be started");
-    }
-    // EVP counts in int: long data goes through in pieces.
-    constexpr std::size_t kPiece = std::size_t{1} << 30;
-    for (std::size_t done = 0; done < size;) {
-        const std::size_t piece = std::min(kPiece, size - done);
-        int written = 0;
-        if (EVP_CipherUpdate(context.get(), data + done, &written, data + done,
-                             static_cast<int>(piece)) != 1 ||
-            static_cast<std::size_t>(written) != piece) {
-            throw ECryptoError("RC4 failed");
-        }
-        done += piece;
-    }
-}
-
 void Rc4(std::string_view key, std::string& data) {
-    Rc4(key, reinterpret_cast<unsigned char*>(data.data()), data.size());
+    std::string out = platform::Rc4(key, data);
+    if (out.size() != data.size() || key.empty()) {
+        throw ECryptoError("RC4 failed");
+    }
+    data = std::move(out);
 }
 
 template <std::size_t N> void Rc4(std::string_view key, std::array<std::uint8_t, N>& data) {
-    Rc4(key, data.data(), data.size());
+    std::string bytes(AsView(data));
+    Rc4(key, bytes);
+    std::copy(bytes.begin(), bytes.end(), data.begin());
 }
 
 // The 20 passes of 128-bit keys: RC4 with every key byte XOR i, for i = first, ..., last.
@@ -291,13 +232,13 @@ void TkvPDFEncryptionSettings::SetUserPermissions(TkvUserPermissions permissions
 std::array<std::uint8_t, 32> PadPassword(std::string_view password) {
     std::array<std::uint8_t, 32> padded{};
     const std::size_t used = std::min(password.size(), padded.size());
-    std::copy_n(AsBytes(password), used, padded.begin());
+    std::copy_n(platform::AsBytes(password), used, padded.begin());
     std::copy_n(kPasswordPadding.begin(), padded.size() - used, padded.begin() + used);
     return padded;
 }
 
 TkvBasePDFCrypt::TkvBasePDFCrypt() {
-    Crypto();
+    platform::EnsureCryptoProviders();
 }
 
 TkvPDFEncryptionLevel TkvBasePDFCrypt::EncryptionLevel() const {

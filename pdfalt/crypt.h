@@ -12,8 +12,9 @@
 namespace pdfalt {
 
 // Standard security handler with RC4: 40-bit keys (revision 2) and 128-bit keys (revision 3).
-// MD5 and RC4 come from libcrypto; every class here loads its providers on construction
-// (ECryptoError, or the host layer's std::runtime_error, when they cannot be had).
+// MD5 and RC4 come from the host layer's crypto wrappers; a digest or cipher that cannot run
+// raises ECryptoError, and crypto providers that cannot be loaded the host layer's
+// std::runtime_error.
 
 enum class TkvPDFEncryptionLevel : std::uint8_t { el40bit = 0, el128bit = 1 };
 

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "document_state.h"
+#include "platform/programs.h"
 
 #include "pdfalt/errors.h"
 #include "save_reachable.h"
@@ -387,16 +387,9 @@ std::string PathWithPdfExtension(const std::string& path) {
 
 namespace {
 
+// The opener's outcome does not concern the save.
 void OpenWithDesktop(const std::string& path) {
-    // The desktop's opener runs detached; its outcome does not concern the save.
-    const std::string command = "xdg-open '" + [&] {
-        std::string quoted;
-        for (const char c : path) {
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        }
-        return quoted;
-    }() + "' >/dev/null 2>&1 &";
-    [[maybe_unused]] const int status = std::system(command.c_str());
+    platform::OpenWithAssociatedProgram(path);
 }
 
 TkvOpenFileHook& OpenFileHook() {

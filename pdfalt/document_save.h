@@ -73,7 +73,8 @@ void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out);
 std::string PathWithPdfExtension(const std::string& path);
 
 // Opens a saved file for OpenAfterSave. The default hands the path to the desktop's opener
-// (xdg-open); tests install their own. An empty hook restores the default.
+// (platform::OpenWithAssociatedProgram, no shell between); tests install their own. An empty hook
+// restores the default.
 using TkvOpenFileHook = std::function<void(const std::string& path)>;
 void SetOpenFileHook(TkvOpenFileHook hook);
 

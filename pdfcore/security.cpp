@@ -1,8 +1,8 @@
 #include "security.h"
 
 #include "objects.h"
+#include "platform/crypto.h"
 #include "platform/text.h"
-#include "security_crypto.h"
 #include "structure.h"
 
 #include <algorithm>
@@ -14,6 +14,15 @@
 
 namespace pdfcore {
 namespace {
+
+using platform::AesCbcDecrypt;
+using platform::AesCbcEncrypt;
+using platform::Md5;
+using platform::Md5Digest;
+using platform::Rc4;
+using platform::Sha256;
+using platform::Sha384;
+using platform::Sha512;
 
 // The 32-byte padding string of the standard security handler.
 constexpr std::string_view kPadding{
@@ -374,7 +383,7 @@ bool TPDFSecurityHandler::LongForm() const {
 
 std::string TPDFSecurityHandler::ComputeFileKey(std::string_view passwordBytes) const {
     const std::size_t n = KeyBytes();
-    TMd5Digest md5;
+    Md5Digest md5;
     md5.Update(PadPassword(passwordBytes));
     md5.Update(m_o);
     md5.Update(LittleEndian32(static_cast<std::uint32_t>(m_p)));
@@ -395,7 +404,7 @@ std::string TPDFSecurityHandler::ComputeU(std::string_view fileKey) const {
     if (!LongForm()) {
         return Rc4(fileKey, kPadding);
     }
-    TMd5Digest md5;
+    Md5Digest md5;
     md5.Update(kPadding);
     md5.Update(m_firstId);
     std::string u = Rc4(fileKey, md5.Final());
@@ -539,7 +548,7 @@ std::string TPDFSecurityHandler::ObjectKey(std::int32_t number, std::int32_t gen
     const char extra[5] = {static_cast<char>(num & 0xFF), static_cast<char>((num >> 8) & 0xFF),
                            static_cast<char>((num >> 16) & 0xFF), static_cast<char>(gen & 0xFF),
                            static_cast<char>((gen >> 8) & 0xFF)};
-    TMd5Digest md5;
+    Md5Digest md5;
     md5.Update(m_fileKey);
     md5.Update(std::string_view(extra, sizeof extra));
     if (m_cryptMethod == TPDFCryptMethod::AESV2) {

@@ -1,9 +1,9 @@
 #include "pdfcore/veltran_library.h"
 
 #include "document.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "security_crypto.h"
 #include "write/content_compression.h"
 #include "write/information.h"
 #include "write/pdf_date.h"
@@ -57,7 +57,7 @@ std::string InitialDocumentBytes(const std::string& dateText) {
         table += XRefEntryText(static_cast<std::int64_t>(file.size()), 0, true);
         file += std::to_string(number++) + " 0 obj\n" + body + "\nendobj\n";
     }
-    const std::string id = "<" + HexBytes(Md5(dateText)) + ">";
+    const std::string id = "<" + HexBytes(platform::Md5(dateText)) + ">";
     const std::size_t xref = file.size();
     file += table + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /ID [ " + id + " " + id +
             " ] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

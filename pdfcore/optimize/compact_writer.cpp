@@ -7,7 +7,7 @@
 #include "optimize/stream_recoder.h"
 #include "optimize/strong_deflate.h"
 #include "optimize/worker_pool.h"
-#include "security_crypto.h"
+#include "platform/crypto.h"
 #include "write/filter_stream.h"
 
 #include <algorithm>
@@ -437,7 +437,7 @@ void TCompactWriter::WriteCrossReference(std::string& out) {
     const bool usePredictor = predicted.size() + parms.size() < plain.size();
 
     // The first identifier stays with the document; the second is new for this file.
-    const std::string fileDigest = Md5(out);
+    const std::string fileDigest = platform::Md5(out);
     std::string firstId = fileDigest;
     if (const auto* ids = As<TPDFArray>(m_document.Trailer()->GetValue("ID", true))) {
         if (const auto* first = As<TPDFString>(ids->Item(0))) {

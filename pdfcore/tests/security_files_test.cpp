@@ -5,10 +5,10 @@
 #include "security.h"
 
 #include "parser.h"
-#include "security_crypto.h"
 #include "structure.h"
 #include "tests/security_test_pdf.h"
 #include "testsupport/corpus.h"
+#include "testsupport/hex.h"
 #include "testsupport/pdf_builder.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 namespace pdfcore {
 namespace {
 
-using testpdf::Hex;
 using testpdf::ScannedPdf;
 using testpdf::ScanValue;
+using testsupport::Hex;
 
 constexpr const char* kContent = "BT /F1 12 Tf 72 712 Td (Hello, encrypted world) Tj ET";
 constexpr const char* kTitle = "Secret (Title) \xE9";

@@ -4,7 +4,7 @@
 #include "security.h"
 
 #include "parser.h"
-#include "security_crypto.h"
+#include "platform/crypto.h"
 #include "structure.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@
 
 namespace pdfcore {
 namespace {
+
+using platform::Md5;
+using platform::Rc4;
 
 constexpr std::string_view kPadding{
     "\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"

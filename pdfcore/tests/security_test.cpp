@@ -1,7 +1,8 @@
 #include "security.h"
 
-#include "security_crypto.h"
+#include "platform/crypto.h"
 #include "tests/security_test_pdf.h"
+#include "testsupport/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 namespace pdfcore {
 namespace {
 
-using testpdf::Unhex;
+using platform::AesCbcEncrypt;
+using platform::Md5;
+using platform::Sha256;
+using testsupport::Unhex;
 
 TPDFEncryptValues Dict(std::int32_t v, std::int32_t r, std::int32_t length = 0) {
     TPDFEncryptValues values;
@@ -291,7 +295,7 @@ TEST(TPDFSecurityHandler, Rc4DataIsSymmetric) {
     const TPDFEncryptValues values = Dict(2, 3, 128);
     handler.ReadEncryptValues(&values, 0);
     const std::string sealed = handler.EncryptData("Key", "Plaintext");
-    EXPECT_EQ(testpdf::Hex(sealed), "bbf316e8d940af0ad3");
+    EXPECT_EQ(testsupport::Hex(sealed), "bbf316e8d940af0ad3");
     EXPECT_EQ(handler.DecryptData("Key", sealed), "Plaintext");
 }
 

@@ -17,24 +17,6 @@
 
 namespace pdfcore::testpdf {
 
-inline std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-inline std::string Unhex(std::string_view hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    }
-    return out;
-}
-
 struct ScanValue {
     enum class Type { Null, Boolean, Number, Name, String, Array, Dictionary, Ref };
     Type type = Type::Null;

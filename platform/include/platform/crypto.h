@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-// Thin wrappers over OpenSSL 3 libcrypto (EVP) for the standard security handler. Every
-// function takes and returns bytes as std::string; none of them throws on bad input (a
-// cipher that cannot run gives an empty result). Each call makes sure the crypto providers
-// are loaded (RC4 lives in the legacy provider); if they cannot be loaded,
-// std::runtime_error from platform::EnsureCryptoProviders escapes.
-namespace pdfcore {
+// Thin wrappers over OpenSSL 3 libcrypto (EVP): the digests and ciphers of the PDF standard
+// security handler, shared by both PDF libraries. Every function takes and returns bytes as
+// std::string; none of them throws on bad input (a cipher that cannot run gives an empty
+// result). Each call makes sure the crypto providers are loaded (RC4 lives in the legacy
+// provider); if they cannot be loaded, std::runtime_error from EnsureCryptoProviders escapes.
+namespace platform {
 
 // Digests of the whole input.
 std::string Md5(std::string_view data);
@@ -19,12 +19,12 @@ std::string Sha384(std::string_view data);
 std::string Sha512(std::string_view data);
 
 // Incremental MD5 for inputs made of several parts.
-class TMd5Digest {
+class Md5Digest {
 public:
-    TMd5Digest();
-    ~TMd5Digest();
-    TMd5Digest(const TMd5Digest&) = delete;
-    TMd5Digest& operator=(const TMd5Digest&) = delete;
+    Md5Digest();
+    ~Md5Digest();
+    Md5Digest(const Md5Digest&) = delete;
+    Md5Digest& operator=(const Md5Digest&) = delete;
     void Update(std::string_view data);
     // The 16-byte digest; the object is spent afterwards.
     std::string Final();
@@ -49,4 +49,4 @@ inline const unsigned char* AsBytes(std::string_view data) {
     return reinterpret_cast<const unsigned char*>(data.data());
 }
 
-} // namespace pdfcore
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "security_crypto.h"
+#include "platform/crypto.h"
 
 #include "platform/crypto_provider.h"
 
@@ -6,18 +6,18 @@
 #include <memory>
 #include <openssl/evp.h>
 
-namespace pdfcore {
+namespace platform {
 namespace {
 
 // Algorithms are fetched once and kept for the life of the process: fetching is far more
 // expensive than one use, and the iterated hash of revision 6 runs dozens of ciphers.
 const EVP_MD* FetchDigest(const char* name) {
-    platform::EnsureCryptoProviders();
+    EnsureCryptoProviders();
     return EVP_MD_fetch(nullptr, name, nullptr);
 }
 
 const EVP_CIPHER* FetchCipher(const char* name) {
-    platform::EnsureCryptoProviders();
+    EnsureCryptoProviders();
     return EVP_CIPHER_fetch(nullptr, name, nullptr);
 }
 
@@ -86,28 +86,28 @@ std::string AesCbc(std::string_view key, std::string_view iv, std::string_view d
 
 } // namespace
 
-struct TMd5Digest::Context {
+struct Md5Digest::Context {
     EVP_MD_CTX* Digest = nullptr;
     bool Ok = false;
 };
 
-TMd5Digest::TMd5Digest() : m_context(std::make_unique<Context>()) {
+Md5Digest::Md5Digest() : m_context(std::make_unique<Context>()) {
     m_context->Digest = EVP_MD_CTX_new();
     m_context->Ok = m_context->Digest != nullptr && Md5Algorithm() != nullptr &&
                     EVP_DigestInit_ex2(m_context->Digest, Md5Algorithm(), nullptr) == 1;
 }
 
-TMd5Digest::~TMd5Digest() {
+Md5Digest::~Md5Digest() {
     EVP_MD_CTX_free(m_context->Digest);
 }
 
-void TMd5Digest::Update(std::string_view data) {
+void Md5Digest::Update(std::string_view data) {
     if (m_context->Ok) {
         m_context->Ok = EVP_DigestUpdate(m_context->Digest, data.data(), data.size()) == 1;
     }
 }
 
-std::string TMd5Digest::Final() {
+std::string Md5Digest::Final() {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!m_context->Ok || EVP_DigestFinal_ex(m_context->Digest, out, &length) != 1) {
@@ -160,4 +160,4 @@ std::string AesCbcDecrypt(std::string_view key, std::string_view iv, std::string
     return AesCbc(key, iv, data, 0);
 }
 
-} // namespace pdfcore
+} // namespace platform

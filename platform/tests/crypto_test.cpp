@@ -1,16 +1,16 @@
-#include "security_crypto.h"
+#include "platform/crypto.h"
 
-#include "tests/security_test_pdf.h"
+#include "testsupport/hex.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace pdfcore {
+namespace platform {
 namespace {
 
-using testpdf::Hex;
-using testpdf::Unhex;
+using testsupport::Hex;
+using testsupport::Unhex;
 
 struct DigestCase {
     const char* name;
@@ -33,15 +33,15 @@ const DigestCase kDigests[] = {
      "a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
 };
 
-TEST(SecurityCrypto, DigestsMatchPublishedVectors) {
+TEST(Crypto, DigestsMatchPublishedVectors) {
     for (const auto& c : kDigests) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Hex(c.digest(c.input)), c.expected);
     }
 }
 
-TEST(SecurityCrypto, IncrementalMd5EqualsOneShot) {
-    TMd5Digest md5;
+TEST(Crypto, IncrementalMd5EqualsOneShot) {
+    Md5Digest md5;
     md5.Update("a");
     md5.Update("");
     md5.Update("bc");
@@ -65,7 +65,7 @@ const Rc4Case kRc4[] = {
     {"empty_data", "Key", "", ""},
 };
 
-TEST(SecurityCrypto, Rc4MatchesPublishedVectorsAndIsItsOwnInverse) {
+TEST(Crypto, Rc4MatchesPublishedVectorsAndIsItsOwnInverse) {
     for (const auto& c : kRc4) {
         SCOPED_TRACE(c.name);
         const std::string cipher = Rc4(c.key, c.plain);
@@ -87,7 +87,7 @@ const AesCase kAes[] = {
      "f58c4c04d6e5f1ba779eabfb5f7bfbd6"},
 };
 
-TEST(SecurityCrypto, AesCbcMatchesNistVectorsWithoutPadding) {
+TEST(Crypto, AesCbcMatchesNistVectorsWithoutPadding) {
     const std::string iv = Unhex("000102030405060708090a0b0c0d0e0f");
     const std::string plain = Unhex("6bc1bee22e409f96e93d7e117393172a");
     for (const auto& c : kAes) {
@@ -98,7 +98,7 @@ TEST(SecurityCrypto, AesCbcMatchesNistVectorsWithoutPadding) {
     }
 }
 
-TEST(SecurityCrypto, AesRefusesPartialBlocksAndOddSizes) {
+TEST(Crypto, AesRefusesPartialBlocksAndOddSizes) {
     const std::string key(16, 'k');
     const std::string iv(16, 'i');
     EXPECT_EQ(AesCbcDecrypt(key, iv, std::string(17, 'x')), "");
@@ -109,4 +109,4 @@ TEST(SecurityCrypto, AesRefusesPartialBlocksAndOddSizes) {
 }
 
 } // namespace
-} // namespace pdfcore
+} // namespace platform
