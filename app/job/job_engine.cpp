@@ -2,13 +2,11 @@
 
 #include "app/job/job_settings.h"
 #include "app/job/job_view.h"
-#include "pdfalt/errors.h"
+#include "app/job/library_error.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 #include <charconv>
-#include <new>
-#include <stdexcept>
 
 namespace app {
 namespace {
@@ -281,17 +279,7 @@ bool JobEngine::ErrorHookTakes(const std::exception_ptr& error) const {
         (m_settings.Algorithm != 3 && m_settings.Algorithm != 4)) {
         return false;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const pdfalt::EZCompressionError&) {
-        return true;
-    } catch (const pdfalt::EZDecompressionError&) {
-        return true;
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return ErrorHookSelects(ErrorClassName(error));
 }
 
 void JobEngine::CopyFailedFile() {

@@ -62,8 +62,7 @@ public:
     void ScanFolder(const std::string& folder);
 
     // The error hook's decision: true when a folder job of "Extreme" or "Ultra Extreme" has
-    // started and the error is a Flate stream error of the secondary library
-    // (pdfalt::EZCompressionError, EZDecompressionError) or an out-of-memory error.
+    // started and ErrorHookSelects the error's class name (ErrorClassName).
     bool ErrorHookTakes(const std::exception_ptr& error) const;
 
     // Asks the batch to stop after the file in work (the Cancel button).

@@ -48,7 +48,7 @@ public:
 };
 
 // The secondary PDF library's document, reused for every load. Failures are exceptions
-// (the library's typed errors), apart from the answers documented below.
+// (LibraryError for the library's typed errors), apart from the answers documented below.
 class SecondaryDocument {
 public:
     virtual ~SecondaryDocument() = default;

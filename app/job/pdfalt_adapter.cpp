@@ -1,9 +1,21 @@
 #include "app/job/adapters.h"
 
+#include "app/job/library_error.h"
 #include "pdfalt/document.h"
+#include "pdfalt/errors.h"
 
 namespace app {
 namespace {
+
+// Runs one call into the library; its typed errors leave as LibraryError with their class
+// name, so that the job judges them without knowing the library's types.
+template <class Call> auto Translated(Call call) {
+    try {
+        return call();
+    } catch (const pdfalt::EkvPDFError& error) {
+        throw LibraryError(TypeNameOf(error), error.what());
+    }
+}
 
 // The progress page's document component, set up once: no dialogs, nothing opened or mailed
 // after a save, version 1.4, no page mode or layout, form fields and outlines kept.
@@ -21,15 +33,21 @@ public:
             (1U << static_cast<unsigned>(pdfalt::TkvMergeOption::moIncludeFormFields));
     }
 
-    bool LoadFromFile(const std::string& path) override { return m_document.LoadFromFile(path); }
-    void EnableFilterDecoding() override { m_document.EnableFilterDecoding(); }
+    bool LoadFromFile(const std::string& path) override {
+        return Translated([&] { return m_document.LoadFromFile(path); });
+    }
+    void EnableFilterDecoding() override {
+        Translated([&] { m_document.EnableFilterDecoding(); });
+    }
     void SetCompression(int method, int level) override {
-        m_document.SetCompression(method, level);
+        Translated([&] { m_document.SetCompression(method, level); });
     }
     void SaveToFile(const std::string& path, int formFlagMode) override {
-        m_document.SaveToFile(path, formFlagMode);
+        Translated([&] { m_document.SaveToFile(path, formFlagMode); });
     }
-    void Unload() override { m_document.Unload(); }
+    void Unload() override {
+        Translated([&] { m_document.Unload(); });
+    }
 
 private:
     pdfalt::TkvPDFDocument m_document;

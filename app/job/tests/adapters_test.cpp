@@ -1,6 +1,7 @@
-// The engine over the real libraries, where they are part of the build.
+// The engine over the real libraries.
 
 #include "app/job/libraries.h"
+#include "app/job/library_error.h"
 #include "app/job/pipelines.h"
 #include "fake_libraries.h"
 #include "platform/files.h"
@@ -136,3 +137,50 @@ TEST(PrimaryAdapter, LoadsReportsAndCompresses) {
 }
 
 } // namespace
+
+// The secondary library's typed errors leave its adapter as LibraryError with the class name,
+// which is what the error hook judges.
+TEST(SecondaryAdapter, TypedErrorsArriveAsLibraryErrorsByClassName) {
+    testsupport::TempDir dir;
+    const std::string damagedFlate =
+        testsupport::PdfBuilder()
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+            .Stream(4, "/Filter /FlateDecode", "x\x9c not deflate data")
+            .Trailer("/Root 1 0 R")
+            .Build();
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "flate.pdf", damagedFlate));
+    struct FailureCase {
+        const char* name;
+        std::function<void(app::SecondaryDocument&)> call;
+        const char* className;
+        bool hookTakes;
+    };
+    const FailureCase cases[] = {
+        {"missing_file",
+         [&](app::SecondaryDocument& document) {
+             document.LoadFromFile((dir / "missing.pdf").string());
+         },
+         "EFileNotFound", false},
+        {"damaged_flate_decoded_on_save",
+         [&](app::SecondaryDocument& document) {
+             ASSERT_TRUE(document.LoadFromFile((dir / "flate.pdf").string()));
+             document.EnableFilterDecoding();
+             document.SaveToFile((dir / "out.pdf").string(), 2);
+         },
+         "EZDecompressionError", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = app::CreateLibraries().Secondary;
+        try {
+            c.call(*document);
+            ADD_FAILURE() << "no error";
+        } catch (const app::LibraryError& error) {
+            EXPECT_EQ(error.ClassName(), c.className) << error.what();
+            EXPECT_EQ(app::ErrorHookSelects(app::ErrorClassName(std::current_exception())),
+                      c.hookTakes);
+        }
+    }
+}

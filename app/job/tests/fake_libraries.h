@@ -7,7 +7,7 @@
 
 #include "app/job/job_view.h"
 #include "app/job/libraries.h"
-#include "pdfalt/errors.h"
+#include "app/job/library_error.h"
 #include "testsupport/corpus.h"
 
 #include <filesystem>
@@ -24,7 +24,7 @@ enum class Fault {
     None,
     ReturnZero,       // a partial file is written, then the call answers failure
     Throw,            // a partial file is written, then std::runtime_error
-    ThrowDecompress,  // pdfalt::EZDecompressionError
+    ThrowDecompress,  // the secondary library's EZDecompressionError, as its adapter gives it
     ThrowOutOfMemory, // std::bad_alloc
 };
 
@@ -55,7 +55,7 @@ inline bool Strike(Fault fault, const std::string& partialPath) {
     case Fault::Throw:
         throw std::runtime_error("fake failure");
     case Fault::ThrowDecompress:
-        throw pdfalt::EZDecompressionError("fake inflate failure");
+        throw app::LibraryError("EZDecompressionError", "fake inflate failure");
     case Fault::ThrowOutOfMemory:
         throw std::bad_alloc();
     }
