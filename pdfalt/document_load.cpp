@@ -287,7 +287,7 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
     stack.push_back({{rootReference->Owner, rootReference->ObjectNumber, rootReference->Generation},
                      std::make_shared<TkvPDFDictObject>()});
     std::set<std::pair<std::int32_t, std::uint16_t>> seenNodes;
-    std::int64_t claimedPages = 0; // the root's /Count
+    bool promisesPages = false; // the root counts pages or names kids
     while (!stack.empty()) {
         Node node = std::move(stack.back());
         stack.pop_back();
@@ -308,7 +308,11 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
                 continue;
             }
             if (seenNodes.size() == 1) {
-                claimedPages = IntegerValue(m_walker.Lookup(dict->Find("/Count"))).value_or(0);
+                // /Count is required but often missing or wrong, so named kids promise too.
+                const auto* rootKids = As<TkvPDFArrayObject>(m_walker.Lookup(dict->Find("/Kids")));
+                promisesPages =
+                    IntegerValue(m_walker.Lookup(dict->Find("/Count"))).value_or(0) > 0 ||
+                    (rootKids != nullptr && !rootKids->Items.empty());
             }
             auto inherited = node.Inherited->CloneAs<TkvPDFDictObject>();
             for (const std::string_view key : kInherited) {
@@ -359,7 +363,7 @@ void TkvDocumentReader::ReadPageTree(TkvPDFObject* root) {
     }
     // A tree that promises pages but leads to none (its kids loop back or are not pages):
     // a saved copy would have no page at all, so the document counts as unreadable.
-    if (m_state.Pages.empty() && claimedPages > 0) {
+    if (m_state.Pages.empty() && promisesPages) {
         throw EUnexpectedError("Page tree holds no page");
     }
 }

@@ -194,7 +194,18 @@ TEST(TkvPDFDocument, PageTreeFaults) {
           "<< /Type /Page >>"},
          0,
          "Page tree holds no page"},
+        // Without /Count the kids still promise pages.
+        {"unreachable_without_count",
+         {"<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Pages /Kids [3 0 R] >>",
+          "<< /Type /Page >>"},
+         0,
+         "Page tree holds no page"},
+        {"kids_that_are_no_references",
+         {"<< /Type /Pages /Kids [1 (x)] >>"},
+         0,
+         "Page tree holds no page"},
         {"empty_tree_claiming_nothing", {"<< /Type /Pages /Kids [] /Count 0 >>"}, 0, ""},
+        {"empty_tree_without_count", {"<< /Type /Pages /Kids [] >>"}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
