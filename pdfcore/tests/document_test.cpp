@@ -2,6 +2,7 @@
 
 #include "tests/xref_options.h"
 #include "testsupport/corpus.h"
+#include "testsupport/corpus_outcomes.h"
 #include "testsupport/pdf_builder.h"
 #include "write/filter_flate.h"
 
@@ -521,27 +522,49 @@ TEST(TPDFDocument, EncryptedFilesNeedTheirPassword) {
     EXPECT_TRUE(wrong.Objects().empty());
 }
 
-TEST(TPDFDocument, PeerCorpusLoadsOrFailsCleanly) {
-    const auto files = testsupport::CorpusFiles("peer");
+// Every corpus file has one expected outcome; a file that starts failing fails here.
+TEST(TPDFDocument, EveryCorpusFileHasItsExpectedOutcome) {
+    const auto files = testsupport::AllCorpusFiles();
     if (files.empty()) {
-        GTEST_SKIP() << "../shared/corpus/peer is not present";
+        GTEST_SKIP() << "../shared/corpus is not present";
     }
-    int loaded = 0;
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(testsupport::CorpusTestName(path));
+        const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(path);
+        ASSERT_NE(expected, nullptr) << "no expected outcome for this corpus file";
         const std::string bytes = testsupport::ReadFileBytes(path);
         TPDFDocument document;
         const int result = document.LoadFromBytes(bytes, u"");
-        const bool encrypted = bytes.find("/Encrypt") != std::string::npos;
-        if (!encrypted) {
-            EXPECT_NE(result, TPDFDocument::kPasswordNeeded);
-        }
-        if (result == TPDFDocument::kLoaded) {
-            ++loaded;
+        switch (expected->Outcome) {
+        case testsupport::CorpusOutcome::Loads:
+        case testsupport::CorpusOutcome::LoadsByRebuild:
+            ASSERT_EQ(result, TPDFDocument::kLoaded);
+            EXPECT_EQ(document.Rebuilt(),
+                      expected->Outcome == testsupport::CorpusOutcome::LoadsByRebuild);
+            EXPECT_EQ(document.Encrypted(), expected->Encrypted);
+            EXPECT_EQ(document.PageTree().PageCount(), expected->Pages);
             WalkEverything(document);
+            break;
+        case testsupport::CorpusOutcome::NeedsPassword: {
+            EXPECT_EQ(result, TPDFDocument::kPasswordNeeded);
+            TPDFDocument opened;
+            const std::string password = expected->UserPassword;
+            EXPECT_EQ(opened.LoadFromBytes(bytes, std::u16string(password.begin(), password.end())),
+                      TPDFDocument::kLoaded);
+            EXPECT_TRUE(opened.Encrypted());
+            break;
+        }
+        case testsupport::CorpusOutcome::NotReadable:
+            EXPECT_EQ(result, TPDFDocument::kNotReadable);
+            EXPECT_TRUE(document.Objects().empty());
+            break;
         }
     }
-    EXPECT_GT(loaded, static_cast<int>(files.size()) / 2);
+    // And the table names no file the corpus lacks.
+    for (const auto& row : testsupport::CorpusOutcomes()) {
+        EXPECT_TRUE(std::filesystem::exists(*testsupport::CorpusDir() / row.Subfolder / row.File))
+            << row.Subfolder << "/" << row.File;
+    }
 }
 
 // Peer files that need care: passwords, shifted offsets, hybrid and shared-offset tables.

@@ -6,6 +6,7 @@
 #include "parser.h"
 #include "platform/crypto.h"
 #include "structure.h"
+#include "testsupport/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,16 @@ namespace {
 
 using platform::Md5;
 using platform::Rc4;
+using testsupport::Unhex;
 
-constexpr std::string_view kPadding{
-    "\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
-    "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
-    32};
 const std::string kO(32, 'o');
 const std::string kId(16, 'i');
 
-// A revision 2, 40-bit dictionary whose user password is empty. U is worked out here from
-// the definition: key = first 5 bytes of MD5(padding, O, P little-endian, ID); U = RC4 of
-// the padding with that key.
-std::string Rc4FileKey() {
-    return Md5(std::string(kPadding) + kO + std::string("\xFC\xFF\xFF\xFF", 4) + kId).substr(0, 5);
-}
+// A revision 2, 40-bit dictionary whose user password is empty. The key and U were worked out
+// apart from this program (Python's hashlib and a textbook RC4) from the definition: key =
+// first 5 bytes of MD5(padding, O, P little-endian, ID); U = RC4 of the padding with the key.
+const std::string kFileKey = Unhex("69c16f8365");
+const std::string kU = Unhex("c38f5eb8fd1835d028b1444c3e7c47697f5fc475095b40e065eb7fab87465546");
 
 std::string HexText(std::string_view bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -44,7 +41,7 @@ std::string HexText(std::string_view bytes) {
 
 std::string EncryptDictionaryText() {
     return "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O " + HexText(kO) + " /U " +
-           HexText(Rc4(Rc4FileKey(), kPadding)) + " >>";
+           HexText(kU) + " >>";
 }
 
 // A store with the encryption dictionary as object 9 and a trailer naming it.
@@ -72,9 +69,19 @@ struct Document {
     }
 };
 
+// First 10 bytes of MD5(file key, number as 3 bytes, generation 0 as 2 bytes), worked out
+// the same way as the file key.
 std::string ObjectKeyOf(std::int32_t number) {
-    const char extra[5] = {static_cast<char>(number), 0, 0, 0, 0};
-    return Md5(Rc4FileKey() + std::string(extra, 5)).substr(0, 10);
+    switch (number) {
+    case 4:
+        return Unhex("1b02ba590de255da9afb");
+    case 5:
+        return Unhex("1ba711e3e5f3a22b22fa");
+    case 6:
+        return Unhex("0180c6cd0d909bdb6a40");
+    }
+    ADD_FAILURE() << "no fixed key for object " << number;
+    return {};
 }
 
 TEST(TPDFSecurityHandlerObjects, ReadsTheTrailerEncryptEntry) {
@@ -99,6 +106,7 @@ TEST(TPDFSecurityHandlerObjects, ReadsTheTrailerEncryptEntry) {
         EXPECT_EQ(doc.handler.EncryptionStatus(*doc.trailer), c.status);
         EXPECT_EQ(doc.handler.EncryptObjectNumber(), c.objectNumber);
         EXPECT_EQ(doc.handler.OpenWithPassword(u""), c.status == 1);
+        EXPECT_EQ(doc.handler.FileKey(), c.status == 1 ? kFileKey : "");
         EXPECT_FALSE(doc.handler.MadeFileIdentifier());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "testsupport/corpus.h"
+#include "testsupport/corpus_outcomes.h"
 #include "testsupport/render_check.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,15 @@ TEST_P(CorpusRoundTrip, SavedFileIsValidAndRendersAlike) {
     if (!HaveOracles()) {
         GTEST_SKIP() << "qpdf and pdftoppm are needed";
     }
-    if (!CheckRoundTrip(GetParam(), "")) {
-        GTEST_SKIP() << GetParam().filename() << " does not load; the job copies such files "
-                     << "unchanged";
+    const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(GetParam());
+    ASSERT_NE(expected, nullptr) << "no expected outcome for this corpus file";
+    const bool opens = expected->Outcome == testsupport::CorpusOutcome::Loads ||
+                       expected->Outcome == testsupport::CorpusOutcome::LoadsByRebuild;
+    if (!opens) {
+        GTEST_SKIP() << GetParam().filename() << " does not open with the empty password; the "
+                     << "job copies such files unchanged";
     }
+    EXPECT_TRUE(CheckRoundTrip(GetParam(), "")) << "does not load";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip,

@@ -1,0 +1,111 @@
+#include "testsupport/corpus_outcomes.h"
+
+#include <string>
+
+namespace testsupport {
+namespace {
+
+using Outcome = CorpusOutcome;
+
+// The passwords are the corpus README's. Every rebuilt file but hybrid-xref.pdf is one that
+// qpdf --check also reports as damaged; hybrid-xref.pdf, which qpdf reads without complaint,
+// is rebuilt here. bad1.pdf holds four letters and no PDF at all.
+constexpr CorpusFileOutcome kOutcomes[] = {
+    {"peer", "11-pages.pdf", Outcome::Loads, false, "", 11},
+    {"peer", "V4-aes-clearmeta.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "V4-aes.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "V4.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "bad-encryption-length.pdf", Outcome::Loads, true, "", 1},
+    {"peer", "bad1.pdf", Outcome::NotReadable, false, "", 0},
+    {"peer", "bad10.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad11.pdf", Outcome::LoadsByRebuild, false, "", 1},
+    {"peer", "bad12.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad13.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad14.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad15.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad16.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad17.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad18.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad19.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad2.pdf", Outcome::LoadsByRebuild, false, "", 1},
+    {"peer", "bad20.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad3.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad4.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad5.pdf", Outcome::LoadsByRebuild, false, "", 1},
+    {"peer", "bad6.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad7.pdf", Outcome::LoadsByRebuild, false, "", 1},
+    {"peer", "bad8.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "bad9.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "big-ostream.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "broken-lzw.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "c-object-streams.pdf", Outcome::Loads, false, "", 30},
+    {"peer", "c-r5-in.pdf", Outcome::NeedsPassword, true, "user3", 0},
+    {"peer", "compressed-metadata.pdf", Outcome::Loads, false, "", 30},
+    {"peer", "damaged-stream.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "deep-pages.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "empty-decode-parms.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "enc-R2,V1,U=view,O=master.pdf", Outcome::NeedsPassword, true, "view", 0},
+    {"peer", "enc-R2,V1.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "enc-R3,V2,O=master.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "enc-R3,V2,U=view,O=view.pdf", Outcome::NeedsPassword, true, "view", 0},
+    {"peer", "enc-XI-R6,V5,O=master.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "enc-XI-R6,V5,U=view,O=master.pdf", Outcome::NeedsPassword, true, "view", 0},
+    {"peer", "encrypted-40-bit-R3.pdf", Outcome::NeedsPassword, true, "623", 0},
+    {"peer", "encrypted-positive-P.pdf", Outcome::Loads, true, "", 1},
+    {"peer", "filter-abbreviation.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "hybrid-xref.pdf", Outcome::LoadsByRebuild, false, "", 30},
+    {"peer", "incremental-1.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "incremental-2.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "incremental-3.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "indirect-filter.pdf", Outcome::Loads, false, "", 2},
+    {"peer", "inherited-rotate.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "leading-junk.pdf", Outcome::Loads, true, "", 30},
+    {"peer", "lin5.pdf", Outcome::Loads, false, "", 30},
+    {"peer", "many-nulls.pdf", Outcome::Loads, false, "", 0},
+    {"peer", "minimal-linearized.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "minimal.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "name-pound-images.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "newline-before-endstream-nl.pdf", Outcome::Loads, false, "", 3},
+    {"peer", "no-space-in-xref.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "object-stream.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "page-inherit-mediabox.pdf", Outcome::Loads, false, "", 3},
+    {"peer", "pages-loop.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "png-filters.pdf", Outcome::Loads, false, "", 12},
+    {"peer", "recover-xref-stream.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "sample-form.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "shared-images.pdf", Outcome::Loads, false, "", 10},
+    {"peer", "short-O-U.pdf", Outcome::NeedsPassword, true, "19723102477", 0},
+    {"peer", "small-images.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "stream-line-enders.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "tiff-predictor.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "unreferenced-objects.pdf", Outcome::Loads, false, "", 1},
+    {"peer", "xref-with-short-size.pdf", Outcome::Loads, false, "", 1},
+    {"real", "R-intro.pdf", Outcome::Loads, false, "", 113},
+    {"real", "bash-gs.pdf", Outcome::Loads, false, "", 87},
+    {"real", "cairo-mixed.pdf", Outcome::Loads, false, "", 12},
+    {"real", "gnuplot.pdf", Outcome::Loads, false, "", 311},
+    {"real", "libtasn1.pdf", Outcome::Loads, false, "", 36},
+    {"real", "octave.pdf", Outcome::Loads, false, "", 1158},
+    {"real", "quartz-image.pdf", Outcome::Loads, false, "", 1},
+    {"real", "scan-jpeg.pdf", Outcome::Loads, false, "", 6},
+    {"real", "shared-mime-info-spec.pdf", Outcome::Loads, false, "", 17},
+};
+
+} // namespace
+
+std::span<const CorpusFileOutcome> CorpusOutcomes() {
+    return kOutcomes;
+}
+
+const CorpusFileOutcome* CorpusOutcomeOf(const std::filesystem::path& file) {
+    const std::string subfolder = file.parent_path().filename().string();
+    const std::string name = file.filename().string();
+    for (const CorpusFileOutcome& row : kOutcomes) {
+        if (subfolder == row.Subfolder && name == row.File) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace testsupport
