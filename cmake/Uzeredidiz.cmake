@@ -12,10 +12,11 @@ function(uz_add_gtest name)
                          PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
-# uz_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>): with ENABLE_FUZZING a libFuzzer
-# binary; otherwise a replay program that feeds every file of the corpus folder, run by CTest.
+# uz_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>...): with ENABLE_FUZZING a
+# libFuzzer binary; otherwise a replay program that feeds every file of the corpus folders, run
+# by CTest.
 function(uz_add_fuzz_target name)
-    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
     if(ENABLE_FUZZING)
         add_executable(${name} ${ARG_SOURCES})
         target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -29,9 +30,10 @@ endfunction()
 
 # uz_add_library_folder(<lib> <folder> LIBS ...): a static library from every .cpp of <folder>
 # (and its write/ or filters/ subfolders), its GoogleTest program <lib>_tests from tests/*_test.cpp,
-# and one fuzz target per fuzz/*_fuzz.cpp whose corpus is fuzz/corpus/<target>/.
+# and one fuzz target per fuzz/*_fuzz.cpp whose corpus is fuzz/corpus/<target>/. The targets
+# named in DOCUMENT_FUZZERS take whole files and also replay the shared fuzz/corpus/documents/.
 function(uz_add_library_folder lib)
-    cmake_parse_arguments(ARG "" "" "SUBFOLDERS;LIBS;TEST_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SUBFOLDERS;LIBS;TEST_LIBS;DOCUMENT_FUZZERS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     set(patterns ${dir}/*.cpp)
     foreach(sub IN LISTS ARG_SUBFOLDERS)
@@ -51,8 +53,12 @@ function(uz_add_library_folder lib)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/fuzz/*_fuzz.cpp)
     foreach(fuzzer IN LISTS fuzzers)
         get_filename_component(name ${fuzzer} NAME_WE)
+        set(corpus ${dir}/fuzz/corpus/${name})
+        if(name IN_LIST ARG_DOCUMENT_FUZZERS)
+            list(APPEND corpus ${dir}/fuzz/corpus/documents)
+        endif()
         uz_add_fuzz_target(${lib}_${name} SOURCES ${fuzzer} LIBS ${lib} testsupport
-                           CORPUS ${dir}/fuzz/corpus/${name})
+                           CORPUS ${corpus})
         if(TARGET ${lib}_${name})
             target_include_directories(${lib}_${name} PRIVATE ${dir})
         endif()
