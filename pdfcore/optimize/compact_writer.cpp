@@ -4,6 +4,7 @@
 #include "objects.h"
 #include "optimize/document_graph.h"
 #include "optimize/duplicate_merge.h"
+#include "optimize/image_rows.h"
 #include "optimize/stream_recoder.h"
 #include "optimize/strong_deflate.h"
 #include "optimize/worker_pool.h"
@@ -205,6 +206,7 @@ void TCompactWriter::RecodeStreams() {
         // The XMP packet stays exactly as stored (archival readers want it unfiltered), and
         // data kept in an external file is not ours to change.
         input.KeepAsStored = dictionary.GetTypeName() == "Metadata" || dictionary.IndexOf("F") >= 0;
+        input.ImageRows = ImageRowsOf(dictionary);
         m_streamIndex[i] = static_cast<std::int32_t>(inputs.size());
         inputs.push_back(std::move(input));
     }

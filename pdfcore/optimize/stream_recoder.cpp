@@ -102,12 +102,25 @@ TStreamOutput RecodeStream(const TStreamInput& input, const TRecodeOptions& opti
     }
     std::vector<TRecodedFilter> rest = RemainingFilters(input.Chain, decoded.DecodedSteps);
     const bool fullyDecoded = rest.empty();
-    best.Offer(StrongDeflate(decoded.Data, options.Strength), WithFlateInFront(rest), false);
-    if (fullyDecoded && decoded.Rows && options.ChoosePredictors) {
-        const std::string filtered = ApplyBestPngFilters(decoded.Data, *decoded.Rows);
-        if (!filtered.empty()) {
-            best.Offer(StrongDeflate(filtered, options.Strength),
-                       WithFlateInFront({}, PngParmsText(*decoded.Rows)), true);
+    const std::optional<TPixelRows> rows = decoded.Rows ? decoded.Rows : input.ImageRows;
+    std::string filtered;
+    if (fullyDecoded && rows && options.ChoosePredictors) {
+        filtered = ApplyBestPngFilters(decoded.Data, *rows);
+    }
+    if (filtered.empty()) {
+        best.Offer(StrongDeflate(decoded.Data, options.Strength), WithFlateInFront(rest), false);
+    } else {
+        // Pixel data is large and the strong compressors are slow: a quick deflate of both
+        // forms picks the one worth the strong effort.
+        std::vector<TRecodedFilter> pngFilters = WithFlateInFront({}, PngParmsText(*rows));
+        const std::size_t quickPlain = StrongDeflate(decoded.Data, TDeflateStrength::Quick).size();
+        const std::size_t quickPng = StrongDeflate(filtered, TDeflateStrength::Quick).size() +
+                                     FilterTextSize(pngFilters) - FilterTextSize(WithFlateInFront({}));
+        if (quickPng < quickPlain) {
+            best.Offer(StrongDeflate(filtered, options.Strength), std::move(pngFilters), true);
+        } else {
+            best.Offer(StrongDeflate(decoded.Data, options.Strength), WithFlateInFront(rest),
+                       false);
         }
     }
     best.Offer(std::move(decoded.Data), std::move(rest), false);

@@ -3,11 +3,13 @@
 // The smallest exact encoding of one stream's data. Works on plain values only (no document
 // access), so that many streams can be recoded at once on several threads.
 
+#include "optimize/exact_decode.h"
 #include "optimize/strong_deflate.h"
 #include "write/filters.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ struct TStreamInput {
     // Bytes the stored /Filter and /DecodeParms entries take in the written dictionary.
     std::size_t StoredFilterTextSize = 0;
     bool KeepAsStored = false; // the data must stay as the source holds it
+    // The row layout of an image's samples, for trying PNG rows on data stored without a
+    // predictor.
+    std::optional<TPixelRows> ImageRows;
 };
 
 // One filter of the new chain: its name and where its parameters come from.

@@ -306,6 +306,69 @@ TEST(Optimize, PredictedImageDecodesToTheSamePixels) {
     }
 }
 
+// Smooth samples with a little noise, as scanned or rendered images have: PNG rows shrink
+// them far more than deflate alone.
+std::string NoisyGradient(int width, int height, int bytesPerPixel) {
+    std::mt19937 generator(3);
+    std::string pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * bytesPerPixel; ++x) {
+            pixels += static_cast<char>((x / bytesPerPixel + 2 * y + (x % bytesPerPixel) * 50 +
+                                         static_cast<int>(generator() % 4)) &
+                                        0xFF);
+        }
+    }
+    return pixels;
+}
+
+TEST(Optimize, ImageStoredWithoutPredictorIsTriedWithPngRows) {
+    struct Case {
+        const char* name;
+        const char* entries; // colour space and depth
+        int bytesPerPixel;
+        int colors; // expected /Colors of the new predictor; 0: no predictor expected
+    };
+    const Case cases[] = {
+        {"rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8", 3, 3},
+        {"icc_cmyk_indirect", "/ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8", 4, 4},
+        {"gray_16_bit", "/ColorSpace /DeviceGray /BitsPerComponent 16", 2, 1},
+        {"unknown_space", "/ColorSpace /Unknown /BitsPerComponent 8", 3, 0},
+    };
+    constexpr int kWidth = 60;
+    constexpr int kHeight = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pixels = NoisyGradient(kWidth, kHeight, c.bytesPerPixel);
+        const std::string source =
+            testsupport::PdfBuilder()
+                .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 60 40] /Im 4 0 R >>")
+                .Stream(4,
+                        std::string("/Type /XObject /Subtype /Image /Width 60 /Height 40 ") +
+                            c.entries + " /Filter /FlateDecode",
+                        *DeflateBytes(pixels))
+                .Stream(6, "/N 4", "profile")
+                .Trailer("/Root 1 0 R")
+                .Build();
+        Loaded loaded(Optimized(source));
+        TPDFStream* image = loaded.PageStream(0, "Im");
+        ASSERT_NE(image, nullptr);
+        TPDFDecodeContext context;
+        EXPECT_EQ(image->Decode(&context), pixels);
+        EXPECT_TRUE(context.Faithful());
+        const auto* parms = As<TPDFDictionary>(image->Dictionary()->GetValue("DecodeParms", true));
+        if (c.colors == 0) {
+            EXPECT_EQ(parms, nullptr);
+            continue;
+        }
+        ASSERT_NE(parms, nullptr);
+        EXPECT_EQ(parms->GetInteger("Predictor", 0), 15);
+        EXPECT_EQ(parms->GetInteger("Colors", 1), c.colors);
+        EXPECT_EQ(parms->GetInteger("Columns", 1), kWidth);
+    }
+}
+
 TEST(Optimize, OuterFlateOverJpegIsRemovedAndTheJpegBytesKept) {
     const std::string jpeg = "\xFF\xD8\xFF\xE0" + RandomBytes(3000, 11) + "\xFF\xD9";
     const std::string stored = *DeflateBytes(jpeg);
