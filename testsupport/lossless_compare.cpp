@@ -1,5 +1,6 @@
 #include "testsupport/lossless_compare.h"
 
+#include "testsupport/content_token_compare.h"
 #include "testsupport/render_check.h"
 
 #include <nlohmann/json.hpp>
@@ -306,7 +307,9 @@ namespace {
 using State = QpdfJsonDocument::State;
 
 // Where a value sits, which decides the differences that are allowed for it.
-enum class Place : char { Plain, Catalog, Info, OutlineRoot, OutlineItem };
+// ContentMap is below a Type 3 font's /CharProcs or an annotation's /AP, where streams are
+// page descriptions.
+enum class Place : char { Plain, Catalog, Info, OutlineRoot, OutlineItem, ContentMap };
 
 // Allowed: entries that a writer recomputes or replaces on purpose.
 bool IgnoredKey(Place place, bool isStream, const std::string& key) {
@@ -324,6 +327,7 @@ bool IgnoredKey(Place place, bool isStream, const std::string& key) {
     case Place::OutlineItem:
         return key == "/Count" || key == "/Parent" || key == "/Prev" || key == "/Last";
     case Place::Plain:
+    case Place::ContentMap:
         break;
     }
     return false;
@@ -337,6 +341,9 @@ Place PlaceOfEntry(Place parent, const std::string& key) {
     if ((parent == Place::OutlineRoot && key == "/First") ||
         (parent == Place::OutlineItem && (key == "/First" || key == "/Next"))) {
         return Place::OutlineItem;
+    }
+    if (parent == Place::ContentMap || key == "/CharProcs" || key == "/AP") {
+        return Place::ContentMap;
     }
     return Place::Plain;
 }
@@ -393,8 +400,9 @@ const Json* NamedDestination(const State& doc, const Json& name) {
 
 class Comparer {
 public:
-    Comparer(const State& source, const State& output, LosslessComparison& result)
-        : m_src(source), m_out(output), m_result(result) {}
+    Comparer(const State& source, const State& output, LosslessComparison& result,
+             ContentComparison content)
+        : m_src(source), m_out(output), m_result(result), m_content(content) {}
 
     void Run() {
         const Json& srcTrailer = *m_src.Trailer;
@@ -486,9 +494,8 @@ private:
             CompareDictionary(src, out, path, Place::Plain, false, {"/Parent", "/Contents"});
             const std::string srcContent = JoinedContent(m_src, src);
             const std::string outContent = JoinedContent(m_out, out);
-            if (srcContent != outContent) {
-                Report(NewPath(path, "/Contents"),
-                       "page content differs (" + FirstDifference(srcContent, outContent) + ")");
+            if (const auto difference = ContentDifference(srcContent, outContent)) {
+                Report(NewPath(path, "/Contents"), "page content differs (" + *difference + ")");
             }
         }
     }
@@ -552,6 +559,22 @@ private:
         return joined;
     }
 
+    std::optional<std::string> ContentDifference(const std::string& a, const std::string& b) const {
+        if (m_content == ContentComparison::Tokens) {
+            return ContentTokenDifference(a, b);
+        }
+        return a == b ? std::nullopt : std::optional<std::string>(FirstDifference(a, b));
+    }
+
+    // A form XObject or tiling pattern wherever it is met, and any stream below /CharProcs
+    // or /AP.
+    bool IsContentStream(const Json& dict, Place where) const {
+        const Json& subtype = m_src.Entry(dict, "/Subtype");
+        const Json& patternType = m_src.Entry(dict, "/PatternType");
+        return where == Place::ContentMap || (subtype.is_string() && subtype == "/Form") ||
+               (patternType.is_number() && patternType == 1);
+    }
+
     void Compare(const Task& task) {
         const ObjectView src = m_src.Resolve(*task.Src);
         const ObjectView out = m_out.Resolve(*task.Out);
@@ -574,7 +597,11 @@ private:
         if (src.Data != nullptr && *src.Data != *out.Data) {
             const std::string a = Base64Decode(src.Data->get<std::string>());
             const std::string b = Base64Decode(out.Data->get<std::string>());
-            Report(task.Path, "stream data differs (" + FirstDifference(a, b) + ")");
+            if (!IsContentStream(*src.Value, task.Where)) {
+                Report(task.Path, "stream data differs (" + FirstDifference(a, b) + ")");
+            } else if (const auto difference = ContentDifference(a, b)) {
+                Report(task.Path, "content differs (" + *difference + ")");
+            }
         }
     }
 
@@ -692,6 +719,7 @@ private:
     const State& m_src;
     const State& m_out;
     LosslessComparison& m_result;
+    ContentComparison m_content;
     std::deque<Task> m_pending;
     std::vector<PathNode> m_paths;
     std::deque<Json> m_pageCopies;
@@ -700,7 +728,8 @@ private:
 
 } // namespace
 
-LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJsonDocument& output) {
+LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJsonDocument& output,
+                                   ContentComparison content) {
     LosslessComparison result;
     if (!source.Loaded()) {
         result.Error = "source: " + source.Error();
@@ -710,7 +739,7 @@ LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJso
         result.Error = "output: " + output.Error();
         return result;
     }
-    Comparer(source.Data(), output.Data(), result).Run();
+    Comparer(source.Data(), output.Data(), result, content).Run();
     return result;
 }
 

@@ -17,7 +17,10 @@
 //   - an outline item's /Count, /Parent, /Prev and /Last (/First and /Next are followed);
 //   - a named destination (/Dest, or the /D of a GoTo action) written as the explicit
 //     destination it names;
-//   - a real number moved by at most 0.00005.
+//   - a real number moved by at most 0.00005;
+//   - with ContentComparison::Tokens, a content stream (page contents, form XObjects, tiling
+//     patterns, Type 3 glyph procedures, annotation appearances) rewritten with the same
+//     tokens (content_token_compare.h).
 
 #include <cstddef>
 #include <filesystem>
@@ -60,7 +63,11 @@ struct LosslessComparison {
     std::string Report() const;
 };
 
-LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJsonDocument& output);
+// How content streams compare: by their decoded bytes, or token by token.
+enum class ContentComparison { Bytes, Tokens };
+
+LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJsonDocument& output,
+                                   ContentComparison content = ContentComparison::Bytes);
 
 LosslessComparison CompareLossless(const std::filesystem::path& source,
                                    const std::filesystem::path& output,

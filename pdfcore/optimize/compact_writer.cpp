@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "objects.h"
+#include "optimize/content_step.h"
 #include "optimize/document_graph.h"
 #include "optimize/duplicate_merge.h"
 #include "optimize/image_rows.h"
@@ -479,6 +480,10 @@ void TCompactWriter::WriteCrossReference(std::string& out) {
 }
 
 std::string TCompactWriter::Write(TOptimizeResult& result) {
+    if (m_options.CompactContent && m_options.RecompressStreams) {
+        result.ContentStreamsCompacted =
+            CompactContentStreams(m_graph, WorkerCount(m_options.Threads)).StreamsRewritten;
+    }
     RecodeStreams();
     MergeEqualObjects();
     AssignNumbers();

@@ -1,6 +1,7 @@
 #include "optimize/compare.h"
 
 #include "document.h"
+#include "optimize/compare_content.h"
 #include "optimize/compare_destinations.h"
 #include "optimize/compare_pages.h"
 #include "optimize/compare_streams.h"
@@ -34,6 +35,9 @@ enum class TMode : std::uint8_t {
     Info,    // the information dictionary: /Producer and /ModDate are set on save
     Catalog, // /Pages is the page list; a rewritten or new /Metadata packet is fine
     OrEmpty, // a dictionary that means the same absent or empty (/Resources, filter parameters)
+    // Where a stream is a page description: a Type 3 font's /CharProcs and an annotation's
+    // /AP, down through the appearance states.
+    ContentMap,
 };
 
 struct TTask {
@@ -177,9 +181,9 @@ private:
 class TComparison {
 public:
     TComparison(TPDFDocument& source, TPDFDocument& candidate, VerifyScope scope,
-                const TPDFCompareLimits& limits)
+                const TPDFCompareLimits& limits, VerifyContent content)
         : m_source(source), m_candidate(candidate), m_scope(scope), m_limits(limits),
-          m_destinations(source) {}
+          m_content(content), m_destinations(source) {}
 
     VerifyResult Run();
 
@@ -187,7 +191,9 @@ private:
     bool Step(const TTask& task);
     bool CompareDictionaries(const TPDFDictionary& a, const TPDFDictionary& b, TMode mode,
                              std::int32_t path, bool streamDictionary);
-    bool CompareStreams(const TPDFStream& a, const TPDFStream& b, std::int32_t path);
+    bool CompareStreams(const TPDFStream& a, const TPDFStream& b, TMode mode, std::int32_t path);
+    bool SameContent(std::string_view what, std::string_view a, std::string_view b,
+                     std::int32_t path, std::string_view segment);
     bool CompareContents(const TPDFDictionary& pageA, const TPDFDictionary& pageB,
                          std::int32_t path);
     bool ComparePages(std::int32_t pageA, std::int32_t pageB, std::int32_t path);
@@ -203,6 +209,7 @@ private:
     TPDFDocument& m_candidate;
     VerifyScope m_scope;
     TPDFCompareLimits m_limits;
+    VerifyContent m_content;
     TPDFNamedDestinations m_destinations;
     std::vector<TPDFPageEntry> m_pagesA;
     std::vector<TPDFPageEntry> m_pagesB;
@@ -386,7 +393,7 @@ bool TComparison::Step(const TTask& task) {
         return CompareDictionaries(*As<TPDFDictionary>(a), *As<TPDFDictionary>(b), mode, task.Path,
                                    false);
     case TPDFKind::Stream:
-        return CompareStreams(*As<TPDFStream>(a), *As<TPDFStream>(b), task.Path);
+        return CompareStreams(*As<TPDFStream>(a), *As<TPDFStream>(b), mode, task.Path);
     default:
         return ScalarsEqual(a, b) ? true
                                   : Differ(task.Path, "", Describe(a) + " vs " + Describe(b));
@@ -458,6 +465,8 @@ bool TComparison::CompareDictionaries(const TPDFDictionary& a, const TPDFDiction
         if ((mode == TMode::Catalog && name == "Outlines") ||
             (mode == TMode::Outline && (name == "First" || name == "Next"))) {
             childMode = TMode::Outline;
+        } else if (mode == TMode::ContentMap || name == "CharProcs" || name == "AP") {
+            childMode = TMode::ContentMap;
         }
         if (!Member(sourceValue, other, childMode, path, "/" + name)) {
             return false;
@@ -476,7 +485,27 @@ bool TComparison::CompareDictionaries(const TPDFDictionary& a, const TPDFDiction
     return true;
 }
 
-bool TComparison::CompareStreams(const TPDFStream& a, const TPDFStream& b, std::int32_t path) {
+// A form XObject or tiling pattern is a page description wherever it is met.
+bool IsContentStream(const TPDFDictionary& dictionary) {
+    const auto* subtype = As<TPDFName>(ValueOf(dictionary.GetValue("Subtype")));
+    const auto* patternType = As<TPDFNumeric>(ValueOf(dictionary.GetValue("PatternType")));
+    return (subtype != nullptr && subtype->Value == "Form") ||
+           (patternType != nullptr && patternType->Value == 1);
+}
+
+bool TComparison::SameContent(std::string_view what, std::string_view a, std::string_view b,
+                              std::int32_t path, std::string_view segment) {
+    if (m_content == VerifyContent::Tokens) {
+        if (const std::optional<std::string> difference = ContentTokensDiffer(a, b)) {
+            return Differ(path, segment, std::string(what) + " " + *difference);
+        }
+        return true;
+    }
+    return a == b ? true : Differ(path, segment, BytesDifference(what, a, b));
+}
+
+bool TComparison::CompareStreams(const TPDFStream& a, const TPDFStream& b, TMode mode,
+                                 std::int32_t path) {
     if (!CompareDictionaries(*a.Dictionary(), *b.Dictionary(), TMode::Plain, path, true)) {
         return false;
     }
@@ -499,7 +528,13 @@ bool TComparison::CompareStreams(const TPDFStream& a, const TPDFStream& b, std::
         if (chainA.size() - decodedA != chainB.size() - decodedB) {
             return Differ(path, "/Filter", "different image or unknown filters");
         }
-        if (dataA.Bytes != dataB.Bytes) {
+        const bool content = decodedA == chainA.size() &&
+                             (mode == TMode::ContentMap || IsContentStream(*a.Dictionary()));
+        if (content) {
+            if (!SameContent("content", dataA.Bytes, dataB.Bytes, path, "")) {
+                return false;
+            }
+        } else if (dataA.Bytes != dataB.Bytes) {
             return Differ(path, "", BytesDifference("stream data", dataA.Bytes, dataB.Bytes));
         }
     }
@@ -536,11 +571,7 @@ bool TComparison::CompareContents(const TPDFDictionary& pageA, const TPDFDiction
     if (contentA.LimitReached || contentB.LimitReached) {
         return Differ(path, "/Contents", "content too large to compare");
     }
-    if (contentA.Bytes != contentB.Bytes) {
-        return Differ(path, "/Contents",
-                      BytesDifference("content", contentA.Bytes, contentB.Bytes));
-    }
-    return true;
+    return SameContent("content", contentA.Bytes, contentB.Bytes, path, "/Contents");
 }
 
 bool TComparison::ComparePages(std::int32_t pageA, std::int32_t pageB, std::int32_t path) {
@@ -568,8 +599,8 @@ bool TComparison::ComparePages(std::int32_t pageA, std::int32_t pageB, std::int3
 } // namespace
 
 VerifyResult CompareDocuments(TPDFDocument& source, TPDFDocument& candidate, VerifyScope scope,
-                              const TPDFCompareLimits& limits) {
-    return TComparison(source, candidate, scope, limits).Run();
+                              const TPDFCompareLimits& limits, VerifyContent content) {
+    return TComparison(source, candidate, scope, limits, content).Run();
 }
 
 } // namespace pdfcore

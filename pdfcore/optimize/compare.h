@@ -27,6 +27,7 @@ struct TPDFCompareLimits {
 // pages for /Kids items that lead nowhere, as the page tree makes them); nothing else changes.
 // Never throws for malformed documents; std::bad_alloc may pass.
 VerifyResult CompareDocuments(TPDFDocument& source, TPDFDocument& candidate, VerifyScope scope,
-                              const TPDFCompareLimits& limits = {});
+                              const TPDFCompareLimits& limits = {},
+                              VerifyContent content = VerifyContent::Bytes);
 
 } // namespace pdfcore

@@ -29,7 +29,8 @@ std::optional<std::string> LoadInto(TPDFDocument& document, std::string bytes,
 } // namespace
 
 VerifyResult VerifyCandidateData(std::string sourceBytes, std::string candidateBytes,
-                                 VerifyScope scope, const std::string& password) {
+                                 VerifyScope scope, const std::string& password,
+                                 VerifyContent content) {
     try {
         const std::u16string widePassword = platform::Utf8ToUtf16(password);
         TPDFDocument source;
@@ -41,7 +42,7 @@ VerifyResult VerifyCandidateData(std::string sourceBytes, std::string candidateB
                 LoadInto(candidate, std::move(candidateBytes), widePassword, "candidate")) {
             return {false, *failure};
         }
-        return CompareDocuments(source, candidate, scope);
+        return CompareDocuments(source, candidate, scope, {}, content);
     } catch (const std::bad_alloc&) {
         return {false, "comparison ran out of memory"};
     } catch (const std::exception& error) {
@@ -52,7 +53,8 @@ VerifyResult VerifyCandidateData(std::string sourceBytes, std::string candidateB
 }
 
 VerifyResult VerifyCandidate(const std::string& sourcePath, const std::string& candidatePath,
-                             VerifyScope scope, const std::string& password) {
+                             VerifyScope scope, const std::string& password,
+                             VerifyContent content) {
     try {
         std::optional<std::string> source = platform::ReadWholeFile(sourcePath);
         if (!source) {
@@ -62,7 +64,8 @@ VerifyResult VerifyCandidate(const std::string& sourcePath, const std::string& c
         if (!candidate) {
             return {false, "candidate: cannot be read"};
         }
-        return VerifyCandidateData(std::move(*source), std::move(*candidate), scope, password);
+        return VerifyCandidateData(std::move(*source), std::move(*candidate), scope, password,
+                                   content);
     } catch (const std::bad_alloc&) {
         return {false, "comparison ran out of memory"};
     } catch (...) {

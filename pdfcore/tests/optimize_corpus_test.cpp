@@ -1,6 +1,8 @@
 // Every corpus file through the compact writer: the output must pass qpdf's check whenever the
-// source does, render every page exactly like the source, lose nothing by qpdf's reading of
-// both files, and pass our own read-back comparison that the job runs before it keeps a file.
+// source does, render every page exactly like the source, give the same text to pdftotext,
+// lose nothing by qpdf's reading of both files (content streams compared token by token, as
+// the writer rewrites them in their shortest text), and pass our own read-back comparison
+// that the job runs before it keeps a file.
 
 #include "pdfcore/optimize.h"
 #include "pdfcore/verify.h"
@@ -8,6 +10,7 @@
 #include "testsupport/corpus.h"
 #include "testsupport/lossless_compare.h"
 #include "testsupport/render_check.h"
+#include "testsupport/text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +49,19 @@ TEST_P(CorpusSmallest, OutputIsValidAndRendersAlike) {
         << "source " << sourceCheck.ExitCode << ", output " << outputCheck.ExitCode << "\n"
         << outputCheck.Output.substr(0, 2000);
 
-    const VerifyResult verified =
-        VerifyCandidate(source.string(), output.string(), VerifyScope::Everything);
+    const VerifyResult verified = VerifyCandidate(
+        source.string(), output.string(), VerifyScope::Everything, "", VerifyContent::Tokens);
     EXPECT_TRUE(verified.Same) << verified.Difference;
     if (sourceCheck.Passed() && !LoaderDisagreesWithQpdf(source)) {
-        const auto lossless = testsupport::CompareLossless(source, output);
+        const auto lossless = testsupport::CompareLossless(testsupport::QpdfJsonDocument(source),
+                                                           testsupport::QpdfJsonDocument(output),
+                                                           testsupport::ContentComparison::Tokens);
         EXPECT_TRUE(lossless.Lossless()) << lossless.Report();
+    }
+
+    // Text that pdftotext cannot read from the source sets no demand.
+    if (const auto sourceText = testsupport::PdfText(source)) {
+        EXPECT_EQ(testsupport::PdfText(output), sourceText) << "pdftotext reads other text";
     }
 
     const auto renders = testsupport::CompareRenders(source, output);

@@ -28,6 +28,11 @@ struct TOptimizeOptions {
     bool MergeDuplicates = true;
     bool RecompressStreams = true;
     bool ChoosePredictors = true;
+    // Page descriptions (page contents, forms, patterns, glyph procedures, appearances) with
+    // the same operators and operand values in the shortest text, a page's content array
+    // joined into one stream where that is exact. Takes effect with RecompressStreams, which
+    // compresses the new text.
+    bool CompactContent = true;
 };
 
 // Results of OptimizeBytes and OptimizeFile.
@@ -44,6 +49,7 @@ struct TOptimizeResult {
     std::int64_t ObjectsWritten = 0; // indirect objects in the output, structure included
     std::int64_t ObjectsMerged = 0;  // objects dropped as equal to another
     std::int64_t StreamsRecoded = 0; // streams written in a new encoding
+    std::int64_t ContentStreamsCompacted = 0; // content streams given their shortest text
     std::int64_t OutputSize = 0;     // bytes
 };
 

@@ -15,6 +15,17 @@ enum class VerifyScope {
     Everything,
 };
 
+// How content streams (page contents, form XObjects, tiling patterns, Type 3 glyph
+// procedures, annotation appearances) are compared.
+enum class VerifyContent {
+    Bytes,  // the decoded bytes are equal
+    // The same tokens: the same operators in the same order with operands of equal value
+    // (numbers by decimal value, strings and names by their bytes), inline images byte-equal,
+    // comments and white space aside. For a writer that rewrites content in its shortest
+    // text. Content that does not tokenise cleanly is compared by its bytes.
+    Tokens,
+};
+
 // The answer of a comparison. Difference is empty when Same is true; otherwise it names the
 // first difference found: a path and what differs, e.g.
 // "page3/Resources/Font/F1/Widths[7]: 500 vs 520" or "/Root/PageLabels: missing in candidate".
@@ -33,14 +44,18 @@ struct VerifyResult {
 // XMP packet; an outline item's /Count, /Parent, /Prev and /Last; a named destination written
 // as the explicit destination it names; a real number moved by at most 0.00005.
 //
+// `content` says how content streams compare; a page's content is its streams joined.
+//
 // Paths are native file names; the password (UTF-8, empty for none) opens both files. Never
 // throws: a file that cannot be read or loaded, or a comparison that would pass its bounds on
 // time or memory, gives Same false with the reason. Runs no other program.
 VerifyResult VerifyCandidate(const std::string& sourcePath, const std::string& candidatePath,
-                             VerifyScope scope, const std::string& password = "");
+                             VerifyScope scope, const std::string& password = "",
+                             VerifyContent content = VerifyContent::Bytes);
 
 // The same for two files already read into memory.
 VerifyResult VerifyCandidateData(std::string sourceBytes, std::string candidateBytes,
-                                 VerifyScope scope, const std::string& password = "");
+                                 VerifyScope scope, const std::string& password = "",
+                                 VerifyContent content = VerifyContent::Bytes);
 
 } // namespace pdfcore
