@@ -3,11 +3,12 @@
 // other tools. Steps can be switched off to measure what each one gives.
 //
 //   pdfcore_smallest_bench SOURCE OUTPUT [--effort normal|max] [--threads N]
-//                          [--without objstm,merge,recompress,predictors] [--verify]
+//                          [--without objstm,merge,recompress,predictors,content]
+//                          [--verify]
 //
-// Prints one line: the status, the output size, the objects written, merged and recoded.
-// With --verify the output is also read back and compared with the source, as the job does
-// before it keeps a candidate. Exit status 0 when written (and, with --verify, the same),
+// Prints one line: the status, the output size, the objects written, merged and recoded, and
+// the content streams rewritten. With --verify the output is also read back and compared with
+// the source (content token by token), as the job does before it keeps a candidate. Exit status 0 when written (and, with --verify, the same),
 // 1 when not written or different, 2 on a usage error.
 
 #include "pdfcore/optimize.h"
@@ -22,7 +23,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: pdfcore_smallest_bench SOURCE OUTPUT [--effort normal|max] "
-                         "[--threads N] [--without objstm,merge,recompress,predictors] "
+                         "[--threads N] [--without objstm,merge,recompress,predictors,content] "
                          "[--verify]\n");
     return 2;
 }
@@ -40,6 +41,8 @@ bool SwitchOff(std::string_view list, pdfcore::TOptimizeOptions& options) {
             options.RecompressStreams = false;
         } else if (step == "predictors") {
             options.ChoosePredictors = false;
+        } else if (step == "content") {
+            options.CompactContent = false;
         } else if (!step.empty()) {
             return false;
         }
@@ -96,18 +99,19 @@ int main(int argc, char** argv) {
     }
 
     const pdfcore::TOptimizeResult result = pdfcore::OptimizeFile(source, output, options);
-    std::printf("%s size=%lld objects=%lld merged=%lld recoded=%lld", StatusName(result.Status),
-                static_cast<long long>(result.OutputSize),
+    std::printf("%s size=%lld objects=%lld merged=%lld recoded=%lld content=%lld",
+                StatusName(result.Status), static_cast<long long>(result.OutputSize),
                 static_cast<long long>(result.ObjectsWritten),
                 static_cast<long long>(result.ObjectsMerged),
-                static_cast<long long>(result.StreamsRecoded));
+                static_cast<long long>(result.StreamsRecoded),
+                static_cast<long long>(result.ContentStreamsCompacted));
     if (result.Status != pdfcore::TOptimizeStatus::Written) {
         std::printf(" (%s)\n", result.Message.c_str());
         return 1;
     }
     if (verify) {
-        const pdfcore::VerifyResult same =
-            pdfcore::VerifyCandidate(source, output, pdfcore::VerifyScope::Everything);
+        const pdfcore::VerifyResult same = pdfcore::VerifyCandidate(
+            source, output, pdfcore::VerifyScope::Everything, "", pdfcore::VerifyContent::Tokens);
         if (!same.Same) {
             std::printf(" DIFFERENT: %s\n", same.Difference.c_str());
             return 1;

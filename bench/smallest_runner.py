@@ -10,7 +10,8 @@ larger). It prints per file the sizes, wall times and peak memory (GNU time), th
   output is larger than qpdf's;
 - wall time totals against qpdf's, and the files over the memory bound 4 x source + 64 MB;
 - a step table: the compact writer with every step off, then the steps turned on one by one
-  (object streams, duplicate merge, libdeflate recompression, predictor choice, Zopfli),
+  (object streams, duplicate merge, libdeflate recompression, predictor choice, content in
+  its shortest text, Zopfli),
   with the bytes each one saves over the whole set.
 
 Build the driver in an optimised tree first:
@@ -33,11 +34,12 @@ from corpus_runner import timed  # noqa: E402
 
 # The step table: each line turns one more step on; the last two are the two efforts.
 STEPS = (
-    ("compact syntax only", ["--without", "objstm,merge,recompress,predictors"]),
-    ("+ object streams", ["--without", "merge,recompress,predictors"]),
-    ("+ duplicate merge", ["--without", "recompress,predictors"]),
-    ("+ libdeflate recompression", ["--without", "predictors"]),
-    ("+ predictor choice", []),
+    ("compact syntax only", ["--without", "objstm,merge,recompress,predictors,content"]),
+    ("+ object streams", ["--without", "merge,recompress,predictors,content"]),
+    ("+ duplicate merge", ["--without", "recompress,predictors,content"]),
+    ("+ libdeflate recompression", ["--without", "predictors,content"]),
+    ("+ predictor choice", ["--without", "content"]),
+    ("+ content in shortest text", []),
     ("+ Zopfli (effort max)", ["--effort", "max"]),
 )
 MEMORY_FACTOR = 4.0
