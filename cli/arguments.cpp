@@ -10,20 +10,31 @@
 namespace cli {
 namespace {
 
-struct Choice {
+template <typename T> struct Choice {
     std::string_view Name;
-    int Value;
+    T Value;
 };
 
-constexpr std::array<Choice, 4> kAlgorithms = {
-    {{"flate", 1}, {"runlength", 2}, {"extreme", 3}, {"ultra", 4}}};
-constexpr std::array<Choice, 4> kLevels = {
-    {{"default", 1}, {"fastest", 2}, {"maximum", 3}, {"none", 4}}};
-constexpr std::array<Choice, 3> kPolicies = {{{"skip", 0}, {"overwrite", 1}, {"ask", 2}}};
+using app::Algorithm;
+using app::ExistingPolicy;
+using app::Level;
 
-template <std::size_t N>
-int Pick(const std::array<Choice, N>& choices, const std::string& option,
-         const std::string& value) {
+constexpr std::array<Choice<Algorithm>, 4> kAlgorithms = {{{"flate", Algorithm::Flate},
+                                                           {"runlength", Algorithm::RunLength},
+                                                           {"extreme", Algorithm::Extreme},
+                                                           {"ultra", Algorithm::UltraExtreme}}};
+constexpr std::array<Choice<Level>, 4> kLevels = {{{"default", Level::Default},
+                                                   {"fastest", Level::Fastest},
+                                                   {"maximum", Level::Maximum},
+                                                   {"none", Level::None}}};
+constexpr std::array<Choice<ExistingPolicy>, 3> kPolicies = {
+    {{"skip", ExistingPolicy::Skip},
+     {"overwrite", ExistingPolicy::Overwrite},
+     {"ask", ExistingPolicy::Ask}}};
+
+template <typename Value, std::size_t N>
+Value Pick(const std::array<Choice<Value>, N>& choices, const std::string& option,
+           const std::string& value) {
     std::string names;
     for (const auto& choice : choices) {
         if (choice.Name == value) {
@@ -90,11 +101,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "--algorithm") {
             settings.Algorithm = Pick(kAlgorithms, name, value());
         } else if (name == "--level") {
-            settings.Level = Pick(kLevels, name, value());
-            // As on the options page, level "None" switches the expansion guard off.
-            if (settings.Level == 4) {
-                settings.AvoidExpansion = false;
-            }
+            app::SelectLevel(settings, Pick(kLevels, name, value()));
         } else if (name == "--no-avoid-expansion") {
             flag(noAvoid);
             settings.AvoidExpansion = false;
@@ -136,14 +143,14 @@ void ResolvePaths(Arguments& arguments) {
         if (platform::FileExists(output)) {
             throw UsageError("OUTPUT must be a folder when SOURCE is a folder: " + output);
         }
-        settings.SourceMode = 1;
+        settings.SourceMode = app::SourceMode::Folder;
         settings.SourceFolder = platform::WithoutTrailingSeparator(arguments.Source);
         settings.OutputLocation = output;
     } else if (platform::FileExists(arguments.Source)) {
         if (platform::FolderExists(output)) {
             throw UsageError("OUTPUT must be a file when SOURCE is a file: " + output);
         }
-        settings.SourceMode = 0;
+        settings.SourceMode = app::SourceMode::File;
         settings.SourceFile = arguments.Source;
         settings.OutputLocation = output;
     } else {

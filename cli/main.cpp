@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
 
     const bool showProgress = !arguments.Quiet && ::isatty(STDERR_FILENO) == 1;
-    cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == 1);
+    cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == app::SourceMode::Folder);
     view.SetTextReport(json != &std::cout);
     view.SetExplain(arguments.Explain);
     if (json != nullptr) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         throw app::JobAborted("stopped in the middle of a file");
     });
     cli::InstallStopSignals();
-    if (settings.SourceMode == 1) {
+    if (settings.SourceMode == app::SourceMode::Folder) {
         const int jobs = arguments.Jobs > 0 ? arguments.Jobs : DefaultJobs();
         app::ParallelBatch batch(settings, view, jobs);
         requestStop = [&] { batch.RequestStop(); };
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             app::FileOutcome failed;
             failed.Source = settings.SourceFile;
             failed.Destination = settings.OutputLocation;
-            failed.Algorithm = app::AlgorithmName(settings.SourceMode, settings.Algorithm);
+            failed.Algorithm = app::AlgorithmName(app::FileAlgorithm(settings));
             failed.Reason = app::FileOutcome::kFailed + std::string(error.what());
             view.FileFinished(failed);
         }

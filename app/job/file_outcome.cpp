@@ -2,20 +2,18 @@
 
 namespace app {
 
-std::string AlgorithmName(int sourceMode, int algorithm) {
-    if (sourceMode == 1) {
-        return "extreme";
-    }
+std::string AlgorithmName(Algorithm algorithm) {
     switch (algorithm) {
-    case 1:
+    case Algorithm::Flate:
         return "flate";
-    case 2:
+    case Algorithm::RunLength:
         return "runlength";
-    case 4:
+    case Algorithm::UltraExtreme:
         return "ultra";
-    default:
-        return "extreme";
+    case Algorithm::Extreme:
+        break;
     }
+    return "extreme";
 }
 
 } // namespace app

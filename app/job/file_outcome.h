@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/job/job_settings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,8 +38,8 @@ struct FileOutcome {
     static constexpr const char* kFailed = "failed: "; // followed by the error's message
 };
 
-// "flate", "runlength", "extreme" or "ultra": the pipeline the settings choose for a file
-// (folder jobs always run "extreme").
-std::string AlgorithmName(int sourceMode, int algorithm);
+// "flate", "runlength", "extreme" or "ultra": the name of the pipeline that ran for a file
+// (FileAlgorithm of the settings).
+std::string AlgorithmName(Algorithm algorithm);
 
 } // namespace app

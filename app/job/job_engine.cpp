@@ -82,7 +82,7 @@ void JobEngine::Start() {
     const JobFolderRelease release(m_jobFolder);
     m_resumeIndex = kJobRunning;
     m_destinations->ForgetWritten();
-    if (m_settings.SourceMode == 1) {
+    if (m_settings.SourceMode == SourceMode::Folder) {
         RunBatch();
     } else {
         ProcessFile();
@@ -92,7 +92,7 @@ void JobEngine::Start() {
 
 void JobEngine::Complete() {
     m_view.SetOverallPosition(100);
-    if (m_settings.SourceMode == 1) {
+    if (m_settings.SourceMode == SourceMode::Folder) {
         m_view.SetFilePosition(100);
     }
     m_view.SetStatusText("Completed.");
@@ -101,7 +101,7 @@ void JobEngine::Complete() {
 }
 
 const char* JobEngine::PassThroughReason(const std::string& source) {
-    const bool primaryPipeline = m_settings.SourceMode == 1 || m_settings.Algorithm >= 3;
+    const bool primaryPipeline = UsesPrimaryLibrary(FileAlgorithm(m_settings));
     if (m_primary->LoadFromFile(source, "") == 1) {
         bool encrypted = false;
         try {
@@ -128,7 +128,7 @@ std::string JobEngine::OutputFolder() const {
 // Single-file mode: the output file's folder. Folder mode: the output folder itself, so that
 // a folder removed since it was chosen is made again rather than failing every file.
 void JobEngine::EnsureOutputFolder() const {
-    if (m_settings.SourceMode == 1) {
+    if (m_settings.SourceMode == SourceMode::Folder) {
         platform::CreateFolderLevels(OutputFolder());
     } else {
         platform::CreateFolderLevels(std::filesystem::path(OutputFolder()).parent_path());
@@ -143,21 +143,21 @@ void JobEngine::ProcessFile(const std::string& source) {
         platform::FileExists(sourcePath) ? PassThroughReason(sourcePath) : nullptr;
     const bool passThrough = passThroughReason != nullptr;
 
-    const std::string destination = m_settings.SourceMode == 1
+    const std::string destination = m_settings.SourceMode == SourceMode::Folder
                                         ? OutputFolder() + "/" + FileNameOf(sourcePath)
                                         : m_settings.OutputLocation;
     FileOutcome outcome;
     outcome.Source = sourcePath;
     outcome.Destination = destination;
     outcome.SourceBytes = m_sourceSize;
-    outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+    outcome.Algorithm = AlgorithmName(FileAlgorithm(m_settings));
     if (platform::FileExists(destination)) {
         const auto leaveAlone = [&] {
             outcome.OutputBytes = platform::FileSize(destination);
             outcome.Reason = FileOutcome::kSkippedExists;
             m_view.FileFinished(outcome);
         };
-        if (m_settings.ExistingPolicy == 0) {
+        if (m_settings.ExistingPolicy == ExistingPolicy::Skip) {
             leaveAlone();
             return;
         }
@@ -168,7 +168,7 @@ void JobEngine::ProcessFile(const std::string& source) {
             m_view.FileFinished(outcome);
             return;
         }
-        if (m_settings.ExistingPolicy == 2 && !m_settings.SuppressPopups &&
+        if (m_settings.ExistingPolicy == ExistingPolicy::Ask && !m_settings.SuppressPopups &&
             !m_view.AskOverwrite("Overwite Confirmation",
                                  "Destination file \"" + platform::DisplayText(destination) +
                                      "\" already exists. Do you want to overwrite it?")) {
@@ -188,14 +188,18 @@ void JobEngine::ProcessFile(const std::string& source) {
     if (passThrough) {
         platform::ReplaceWithCopy(sourcePath, destination);
     } else {
-        if (m_settings.SourceMode == 0 &&
-            (m_settings.Algorithm == 1 || m_settings.Algorithm == 2)) {
+        switch (FileAlgorithm(m_settings)) {
+        case Algorithm::Flate:
+        case Algorithm::RunLength:
             m_pipelines.RunDirect(sourcePath, work, work, m_settings.Algorithm, m_settings.Level,
                                   m_settings.AvoidExpansion, m_sourceSize);
-        } else if (m_settings.SourceMode == 0 && m_settings.Algorithm == 4) {
+            break;
+        case Algorithm::UltraExtreme:
             m_pipelines.RunUltraExtreme(sourcePath, work);
-        } else {
+            break;
+        case Algorithm::Extreme:
             m_pipelines.RunExtreme(sourcePath, work);
+            break;
         }
         platform::CommitWorkFile(work, destination);
     }
@@ -229,7 +233,7 @@ void JobEngine::RunBatch() {
                             std::to_string(i + 1) +
                             " / " + std::to_string(count) + " ] ...");
         const int position = OverallPosition(i, count);
-        if (m_settings.Algorithm == 3 || m_settings.Algorithm == 4) {
+        if (UsesPrimaryLibrary(m_settings.Algorithm)) {
             m_view.SetOverallPosition(position);
         } else {
             m_view.SetFilePosition(position);
@@ -265,7 +269,7 @@ void JobEngine::ScanFolder(const std::string& folder) {
             m_view.AddReportLine(platform::DisplayText(path) + " left: " + reason);
             FileOutcome outcome;
             outcome.Source = path;
-            outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+            outcome.Algorithm = AlgorithmName(FileAlgorithm(m_settings));
             outcome.Reason = "skipped: " + reason;
             m_view.FileFinished(outcome);
         }};
@@ -275,8 +279,8 @@ void JobEngine::ScanFolder(const std::string& folder) {
 
 bool JobEngine::ErrorHookTakes(const std::exception_ptr& error) const {
     const bool started = m_resumeIndex != 0 || m_currentIndex != 0;
-    if (!error || !started || m_settings.SourceMode != 1 ||
-        (m_settings.Algorithm != 3 && m_settings.Algorithm != 4)) {
+    if (!error || !started || m_settings.SourceMode != SourceMode::Folder ||
+        !UsesPrimaryLibrary(m_settings.Algorithm)) {
         return false;
     }
     return ErrorHookSelects(ErrorClassName(error));
@@ -315,7 +319,7 @@ void JobEngine::ReportFailure(const std::string& source, const std::string& mess
     m_view.AddReportLine(platform::DisplayText(FileNameOf(source)) + " failed: " + message);
     FileOutcome outcome;
     outcome.Source = source;
-    outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+    outcome.Algorithm = AlgorithmName(FileAlgorithm(m_settings));
     outcome.Reason = FileOutcome::kFailed + message;
     m_view.FileFinished(outcome);
 }

@@ -4,21 +4,72 @@
 
 namespace app {
 
+// The enumerators carry the numbers of the wizard's choices, so that a page can store the
+// index of its checked button as it is.
+
+enum class SourceMode {
+    File = 0,   // a single PDF file
+    Folder = 1, // a folder of PDF files
+};
+
+enum class PasswordChoice {
+    OneForAll = 1, // one password for all files
+    EachFile = 2,  // each file its own password
+    Skip = 3,      // skip passwords
+};
+
+enum class Algorithm {
+    Flate = 1,        // "Flate"
+    RunLength = 2,    // "RunLength"
+    Extreme = 3,      // "Extreme"
+    UltraExtreme = 4, // "Ultra Extreme"
+};
+
+enum class Level {
+    Default = 1, // "Default"
+    Fastest = 2, // "Fastest"
+    Maximum = 3, // "Maximum"
+    None = 4,    // "None"
+};
+
+// What happens when a destination file exists already.
+enum class ExistingPolicy {
+    Skip = 0,
+    Overwrite = 1,
+    Ask = 2,
+};
+
 // The job as the wizard pages describe it; one instance for the whole run. Paths are UTF-8,
 // folders are stored without a trailing separator.
 struct JobSettings {
-    int SourceMode = 0;          // 0 = a single PDF file, 1 = a folder of PDF files
+    app::SourceMode SourceMode = SourceMode::File;
     std::string SourceFile;      // full path of the single source PDF
     std::string SourceFolder;    // source folder
     std::string OutputLocation;  // output file (single) or output folder (folder mode)
-    int PasswordChoice = 2;      // 1 = one for all, 2 = each file its own, 3 = skip passwords
+    app::PasswordChoice PasswordChoice = PasswordChoice::EachFile;
     std::string Password;        // text of the security page's password box
-    int Algorithm = 3;           // 1 "Flate", 2 "RunLength", 3 "Extreme", 4 "Ultra Extreme"
-    int Level = 3;               // 1 "Default", 2 "Fastest", 3 "Maximum", 4 "None"
+    app::Algorithm Algorithm = Algorithm::Extreme;
+    app::Level Level = Level::Maximum;
     bool SuppressPopups = false; // "Suppress all pop up dialogs in the conversion"
     bool ShowReport = true;      // "Show compression report when finish"
     bool AvoidExpansion = true;  // "Avoid unexpected expansion"
-    int ExistingPolicy = 1;      // destination exists: 0 = skip, 1 = overwrite, 2 = ask
+    app::ExistingPolicy ExistingPolicy = ExistingPolicy::Overwrite;
 };
+
+// The algorithm that runs for each file: the chosen one for a single file; a folder job runs
+// "Extreme" on every file.
+Algorithm FileAlgorithm(const JobSettings& settings);
+
+// True for the algorithms whose work is done by the primary library: the job shows their file
+// progress under an overall position and the error hook may take their failures.
+bool UsesPrimaryLibrary(Algorithm algorithm);
+
+// Level "None" asks for stored streams, which are rarely smaller than the source, so it
+// clears "Avoid unexpected expansion" (and the options page disables the box). False for
+// such a level: the expansion guard cannot stay on.
+bool LevelAllowsExpansionGuard(Level level);
+
+// Selects `level`, clearing AvoidExpansion when the level does not allow the guard.
+void SelectLevel(JobSettings& settings, Level level);
 
 } // namespace app

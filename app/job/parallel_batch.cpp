@@ -255,7 +255,7 @@ void ParallelBatch::ShowProgress() {
     }
     const int count = FileCount();
     const int overall = OverallPosition(done, count);
-    const bool primaryBar = m_settings.Algorithm == 3 || m_settings.Algorithm == 4;
+    const bool primaryBar = UsesPrimaryLibrary(m_settings.Algorithm);
     const std::lock_guard lock(m_viewMutex);
     if (inWork >= 0 && inWork != m_shownBatchIndex) {
         m_shownBatchIndex = inWork;
@@ -302,7 +302,7 @@ FileOutcome ParallelBatch::FailedOutcome(int index, const std::string& message) 
     outcome.Source = entry.Path().string();
     outcome.Destination =
         platform::WithoutTrailingSeparator(m_settings.OutputLocation) + "/" + entry.FileName;
-    outcome.Algorithm = AlgorithmName(m_settings.SourceMode, m_settings.Algorithm);
+    outcome.Algorithm = AlgorithmName(FileAlgorithm(m_settings));
     outcome.Reason = FileOutcome::kFailed + message;
     return outcome;
 }

@@ -5,7 +5,6 @@
 #include "platform/random_draw.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace app {
@@ -118,10 +117,20 @@ private:
     std::vector<std::string> m_paths;
 };
 
-// Level codes of the secondary library for the options page's levels 1..4.
-int SecondaryLevel(int level) {
-    constexpr std::array<int, 4> kCodes = {2, 1, 3, 0}; // Default, Fastest, Maximum, None
-    return level >= 1 && level <= 4 ? kCodes[static_cast<std::size_t>(level - 1)] : 3;
+// The secondary library numbers its levels differently: 0 none, 1 fastest, 2 default,
+// 3 maximum.
+int SecondaryLevel(Level level) {
+    switch (level) {
+    case Level::Default:
+        return 2;
+    case Level::Fastest:
+        return 1;
+    case Level::None:
+        return 0;
+    case Level::Maximum:
+        break;
+    }
+    return 3;
 }
 
 } // namespace
@@ -339,11 +348,11 @@ bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
 }
 
 void Pipelines::RunDirect(const std::string& source, const std::string& destination,
-                          const std::string& work, int algorithm, int level, bool avoidExpansion,
+                          const std::string& work, Algorithm algorithm, Level level, bool avoidExpansion,
                           std::int64_t sourceSize) {
     ForgetLastRun();
     const std::string output = work + ".pdf";
-    Compression.Method = algorithm == 1 ? 0 : 1;
+    Compression.Method = algorithm == Algorithm::Flate ? 0 : 1;
     Compression.Level = SecondaryLevel(level);
 
     StepChain chain;
@@ -353,7 +362,7 @@ void Pipelines::RunDirect(const std::string& source, const std::string& destinat
         [&] { return m_secondary->SetCompression(Compression.Method, Compression.Level), true; });
     const bool written = WriteCandidate(chain.Ok(), output,
                                         [&] { return m_secondary->SaveToFile(output, 2), true; });
-    const char* name = algorithm == 1 ? "flate" : "runlength";
+    const std::string name = AlgorithmName(algorithm);
     if (written) {
         LastCandidates.push_back({name, platform::FileSize(output)});
     }

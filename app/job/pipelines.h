@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/job/file_outcome.h"
+#include "app/job/job_settings.h"
 #include "app/job/libraries.h"
 
 #include <cstdint>
@@ -49,13 +50,12 @@ public:
     // written.
     bool RunExtreme(const std::string& source, const std::string& work);
 
-    // "Flate" (algorithm 1) and "RunLength" (2) in single-file mode: the secondary library saves
-    // the source with the method and `level` (1 "Default", 2 "Fastest", 3 "Maximum", 4 "None")
-    // to `work` + ".pdf", which then replaces `destination` in one move, unless
+    // "Flate" and "RunLength" in single-file mode: the secondary library saves the source with
+    // the method and `level` to `work` + ".pdf", which then replaces `destination` in one move, unless
     // `avoidExpansion` is set and it is not smaller than `sourceSize`. When it is not used, or
     // the library fails, `destination` receives a byte copy of the source.
     void RunDirect(const std::string& source, const std::string& destination,
-                   const std::string& work, int algorithm, int level, bool avoidExpansion,
+                   const std::string& work, Algorithm algorithm, Level level, bool avoidExpansion,
                    std::int64_t sourceSize);
 
     // The page's compression record: set by RunDirect, read by RunUltraExtreme.

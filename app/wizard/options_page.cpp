@@ -11,8 +11,13 @@
 namespace app {
 namespace {
 
-constexpr int kFlateItem = 0;
-constexpr int kNoneLevelItem = 3;
+// The groups list their choices in the settings' numbering, from 1.
+template <typename Choice> int ItemOf(Choice choice) {
+    return static_cast<int>(choice) - 1;
+}
+template <typename Choice> Choice ChoiceAt(int item) {
+    return static_cast<Choice>(item + 1);
+}
 
 } // namespace
 
@@ -52,27 +57,27 @@ TForm5::TForm5(WizardContext& context, QWidget* parent)
 }
 
 void TForm5::SetUp() {
-    RadioGroup1->SetItemIndex(m_settings.Algorithm - 1);
-    RadioGroup2->SetItemIndex(m_settings.Level - 1);
+    RadioGroup1->SetItemIndex(ItemOf(m_settings.Algorithm));
+    RadioGroup2->SetItemIndex(ItemOf(m_settings.Level));
     CheckBox2->setChecked(m_settings.AvoidExpansion);
     CheckBox1->setChecked(m_settings.ShowReport);
 }
 
 void TForm5::Store() {
-    m_settings.Algorithm = RadioGroup1->ItemIndex() + 1;
-    m_settings.Level = RadioGroup2->ItemIndex() + 1;
+    m_settings.Algorithm = ChoiceAt<Algorithm>(RadioGroup1->ItemIndex());
+    m_settings.Level = ChoiceAt<Level>(RadioGroup2->ItemIndex());
     m_settings.AvoidExpansion = CheckBox2->isChecked();
     m_settings.ShowReport = CheckBox1->isChecked();
 }
 
 void TForm5::RadioGroup1Click() {
-    RadioGroup2->setVisible(RadioGroup1->ItemIndex() == kFlateItem);
+    RadioGroup2->setVisible(ChoiceAt<Algorithm>(RadioGroup1->ItemIndex()) == Algorithm::Flate);
 }
 
 void TForm5::RadioGroup2Click() {
-    const bool none = RadioGroup2->ItemIndex() == kNoneLevelItem;
-    CheckBox2->setChecked(!none);
-    CheckBox2->setEnabled(!none);
+    const bool guard = LevelAllowsExpansionGuard(ChoiceAt<Level>(RadioGroup2->ItemIndex()));
+    CheckBox2->setChecked(guard);
+    CheckBox2->setEnabled(guard);
 }
 
 std::unique_ptr<WizardPage> TForm5::CreateNextPage() {

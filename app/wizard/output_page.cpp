@@ -101,27 +101,24 @@ TForm6::TForm6(WizardContext& context, QWidget* parent)
 void TForm6::SetUp() {
     CheckBox1->setChecked(m_settings.SuppressPopups);
     Edit2->setText(QString::fromStdString(m_settings.OutputLocation));
-    const bool folder = m_settings.SourceMode == 1;
+    const bool folder = m_settings.SourceMode == SourceMode::Folder;
     Label4->setText(folder ? QStringLiteral("Output Location:") : QStringLiteral("Output File:"));
     RadioButton1->setVisible(folder);
     RadioButton2->setVisible(folder);
     RadioButton3->setVisible(folder);
-    // Policies 0, 1, 2 are the first, second and third button.
-    SelectChoice({RadioButton1, RadioButton2, RadioButton3}, m_settings.ExistingPolicy + 1);
+    SelectChoice(PolicyButtons(), m_settings.ExistingPolicy);
 }
 
 void TForm6::Store() {
-    const bool folder = m_settings.SourceMode == 1;
+    const bool folder = m_settings.SourceMode == SourceMode::Folder;
     const std::string location = Edit2->text().toStdString();
     m_settings.OutputLocation = folder ? platform::WithoutTrailingSeparator(location) : location;
-    m_settings.ExistingPolicy =
-        CheckedChoice({RadioButton1, RadioButton2, RadioButton3}, m_settings.ExistingPolicy + 1) -
-        1;
+    m_settings.ExistingPolicy = CheckedChoice(PolicyButtons(), m_settings.ExistingPolicy);
     m_settings.SuppressPopups = CheckBox1->isChecked();
 }
 
 void TForm6::Button4Click() {
-    if (m_settings.SourceMode == 1) {
+    if (m_settings.SourceMode == SourceMode::Folder) {
         if (FolderDialog1.Directory.isEmpty()) {
             FolderDialog1.Directory = Edit2->text();
         }
@@ -160,7 +157,7 @@ void TForm6::Button4Click() {
 }
 
 bool TForm6::CanGoNext() {
-    if (m_settings.SourceMode == 1) {
+    if (m_settings.SourceMode == SourceMode::Folder) {
         const QString folder = Edit2->text();
         if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
             return false;

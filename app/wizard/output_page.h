@@ -44,6 +44,12 @@ protected:
     WizardPage* PreviousPage() const override;
 
 private:
+    ChoiceButtons<ExistingPolicy> PolicyButtons() const {
+        return {{{RadioButton1, ExistingPolicy::Skip},
+                {RadioButton2, ExistingPolicy::Overwrite},
+                {RadioButton3, ExistingPolicy::Ask}}};
+    }
+
     QLabel* Label4 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QPushButton* Button4 = nullptr;

@@ -29,7 +29,7 @@ QProgressBar* ProgressBar(const QString& name, int position, QWidget* parent) {
 
 TForm7::TForm7(WizardContext& context, QWidget* parent)
     : WizardPage(context, QStringLiteral("TForm7"), kApplicationTitle, parent) {
-    const bool folder = m_settings.SourceMode == 1;
+    const bool folder = m_settings.SourceMode == SourceMode::Folder;
     BuildFrame(QStringLiteral("Compression In Progress"),
                folder ? QStringLiteral("Compress your PDF files")
                       : QStringLiteral("Compress your PDF file"));

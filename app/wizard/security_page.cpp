@@ -87,7 +87,7 @@ TForm4::TForm4(WizardContext& context, QWidget* parent)
 }
 
 void TForm4::SetUp() {
-    const bool single = m_settings.SourceMode == 0;
+    const bool single = m_settings.SourceMode == SourceMode::File;
     Label5->hide();
     Edit1->hide();
     RadioButton1->hide();
@@ -97,7 +97,7 @@ void TForm4::SetUp() {
     Button4->show();
     RadioButton1->setText(kSharedPassword);
     RadioButton2->setText(kEachPassword);
-    SelectChoice({RadioButton1, RadioButton2, RadioButton3}, m_settings.PasswordChoice);
+    SelectChoice(PasswordButtons(), m_settings.PasswordChoice);
     Edit1->setText(QString::fromStdString(m_settings.Password));
     Edit1->setEnabled(RadioButton1->isChecked());
     if (single) {
@@ -112,8 +112,7 @@ void TForm4::SetUp() {
 }
 
 void TForm4::Store() {
-    m_settings.PasswordChoice =
-        CheckedChoice({RadioButton1, RadioButton2, RadioButton3}, m_settings.PasswordChoice);
+    m_settings.PasswordChoice = CheckedChoice(PasswordButtons(), m_settings.PasswordChoice);
     m_settings.Password = Edit1->text().toStdString();
 }
 
@@ -173,7 +172,7 @@ void TForm4::Button4Click() {
     Button4->setEnabled(false);
     Button1->setEnabled(false);
     Button2->setEnabled(false);
-    const bool single = m_settings.SourceMode == 0;
+    const bool single = m_settings.SourceMode == SourceMode::File;
     try {
         const int encrypted = single ? CheckSingleFile() : CheckFolder();
         if (encrypted > 0) {

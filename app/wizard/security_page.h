@@ -29,6 +29,11 @@ protected:
     WizardPage* PreviousPage() const override;
 
 private:
+    ChoiceButtons<PasswordChoice> PasswordButtons() const {
+        return {{{RadioButton1, PasswordChoice::OneForAll},
+                {RadioButton2, PasswordChoice::EachFile},
+                {RadioButton3, PasswordChoice::Skip}}};
+    }
     int CheckSingleFile();
     int CheckFolder();
     void Repaint(QWidget* widget);

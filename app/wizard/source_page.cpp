@@ -79,8 +79,8 @@ TForm2::TForm2(WizardContext& context, QWidget* parent)
 }
 
 void TForm2::SetUp() {
-    RadioButton1->setChecked(m_settings.SourceMode == 0);
-    RadioButton2->setChecked(m_settings.SourceMode == 1);
+    RadioButton1->setChecked(m_settings.SourceMode == SourceMode::File);
+    RadioButton2->setChecked(m_settings.SourceMode == SourceMode::Folder);
     Edit1->setText(QString::fromStdString(m_settings.SourceFile));
     Edit2->setText(QString::fromStdString(m_settings.SourceFolder));
     EnableBoxes();
@@ -90,9 +90,9 @@ void TForm2::Store() {
     m_settings.SourceFile = Edit1->text().toStdString();
     m_settings.SourceFolder = platform::WithoutTrailingSeparator(Edit2->text().toStdString());
     if (RadioButton1->isChecked()) {
-        m_settings.SourceMode = 0;
+        m_settings.SourceMode = SourceMode::File;
     } else if (RadioButton2->isChecked()) {
-        m_settings.SourceMode = 1;
+        m_settings.SourceMode = SourceMode::Folder;
     }
 }
 

@@ -119,26 +119,6 @@ void WizardPage::AddButtonRow(QVBoxLayout* outer, const QString& nextText, bool 
     connect(Button3, &QPushButton::clicked, this, &WizardPage::Button3Click);
 }
 
-void SelectChoice(std::initializer_list<QRadioButton*> buttons, int choice) {
-    int number = 1;
-    for (QRadioButton* button : buttons) {
-        if (number++ == choice) {
-            button->setChecked(true);
-        }
-    }
-}
-
-int CheckedChoice(std::initializer_list<QRadioButton*> buttons, int unchanged) {
-    int number = 1;
-    for (QRadioButton* button : buttons) {
-        if (button->isChecked()) {
-            return number;
-        }
-        ++number;
-    }
-    return unchanged;
-}
-
 void WizardPage::FixSize(int width, int height) {
     setFixedSize(width, height);
 }

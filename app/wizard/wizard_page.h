@@ -3,14 +3,15 @@
 #include "app/wizard/wizard_context.h"
 
 #include <QDialog>
+#include <QRadioButton>
 #include <QString>
 
-#include <initializer_list>
+#include <array>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QPushButton;
-class QRadioButton;
 class QVBoxLayout;
 
 namespace app {
@@ -90,9 +91,27 @@ private:
     QVBoxLayout* m_body = nullptr;
 };
 
-// Checks the `choice`-th button (counting from 1); a choice outside the list checks none.
-void SelectChoice(std::initializer_list<QRadioButton*> buttons, int choice);
-// The number (from 1) of the checked button, or `unchanged` when none is checked.
-int CheckedChoice(std::initializer_list<QRadioButton*> buttons, int unchanged);
+// A group of three radio buttons, each with the setting's value it stands for.
+template <typename Choice> using ChoiceButtons = std::array<std::pair<QRadioButton*, Choice>, 3>;
+
+// Checks the button that stands for `choice`; a choice no button stands for checks none.
+template <typename Choice> void SelectChoice(const ChoiceButtons<Choice>& buttons, Choice choice) {
+    for (const auto& [button, value] : buttons) {
+        if (value == choice) {
+            button->setChecked(true);
+        }
+    }
+}
+
+// The value of the checked button, or `unchanged` when none is checked.
+template <typename Choice>
+Choice CheckedChoice(const ChoiceButtons<Choice>& buttons, Choice unchanged) {
+    for (const auto& [button, value] : buttons) {
+        if (button->isChecked()) {
+            return value;
+        }
+    }
+    return unchanged;
+}
 
 } // namespace app

@@ -54,15 +54,15 @@ TEST(SecondaryAdapter, DirectPathWritesASmallerValidFile) {
     app::Pipelines pipelines(libraries.Primary.get(), libraries.Secondary.get(), view);
     struct DirectCase {
         const char* name;
-        int algorithm;
-        int level;
+        app::Algorithm algorithm;
+        app::Level level;
         bool smaller;
     };
     const DirectCase cases[] = {
-        {"flate_maximum", 1, 3, true},
-        {"flate_fastest", 1, 2, true},
+        {"flate_maximum", app::Algorithm::Flate, app::Level::Maximum, true},
+        {"flate_fastest", app::Algorithm::Flate, app::Level::Fastest, true},
         // Text has no runs, so RunLength grows it and the source is kept.
-        {"runlength_keeps_source", 2, 3, false},
+        {"runlength_keeps_source", app::Algorithm::RunLength, app::Level::Maximum, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,8 @@ TEST(SecondaryAdapter, DirectPathOnRealFiles) {
         }
         const fs::path out = dir / name;
         const std::int64_t sourceSize = platform::FileSize(source);
-        pipelines.RunDirect(source.string(), out.string(), out.string() + ".tmp", 1, 3, true,
+        pipelines.RunDirect(source.string(), out.string(), out.string() + ".tmp",
+                            app::Algorithm::Flate, app::Level::Maximum, true,
                             sourceSize);
         EXPECT_LE(platform::FileSize(out), sourceSize);
         ExpectSameDocument(source, out);

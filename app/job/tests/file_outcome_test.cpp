@@ -32,7 +32,7 @@ std::string Summary(const app::FileOutcome& outcome) {
 
 struct OutcomeCase {
     const char* name;
-    int algorithm;
+    app::Algorithm algorithm;
     std::string source; // 200 bytes unless a marker makes it special
     std::function<void(FakePrimary&, FakeSecondary&)> setup;
     const char* summary;
@@ -43,26 +43,26 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
     const std::string encrypted = FakePrimary::kEncrypted + std::string(191, '.');
     const std::string broken = FakePrimary::kBroken + std::string(194, '.');
     const OutcomeCase cases[] = {
-        {"extreme_compressed", 3, plain, {}, "pdf0:200 pdfc:100 => pdfc"},
-        {"extreme_larger_keeps_source", 3, plain,
+        {"extreme_compressed", app::Algorithm::Extreme, plain, {}, "pdf0:200 pdfc:100 => pdfc"},
+        {"extreme_larger_keeps_source", app::Algorithm::Extreme, plain,
          [](FakePrimary& p, FakeSecondary&) {
              p.Compress = [](const std::string& t) { return t + t; };
          },
          "pdf0:200 pdfc:400 => source kept"},
         // A failed save leaves no candidate to list.
-        {"extreme_save_fails", 3, plain,
+        {"extreme_save_fails", app::Algorithm::Extreme, plain,
          [](FakePrimary& p, FakeSecondary&) { p.SaveFaults = {{"pdfc", Fault::Throw}}; },
          "pdf0:200 => source kept"},
         // pdfa 140, pdfb half of the 400-byte decoded save, pdfc 100: pdfc is smallest.
-        {"ultra_three_candidates", 4, plain, {}, "pdfa:140 pdfb:200 pdfc:100 => pdfc"},
-        {"flate_direct", 1, plain, {}, "flate:140 => flate"},
-        {"runlength_larger_kept_source", 2, plain,
+        {"ultra_three_candidates", app::Algorithm::UltraExtreme, plain, {}, "pdfa:140 pdfb:200 pdfc:100 => pdfc"},
+        {"flate_direct", app::Algorithm::Flate, plain, {}, "flate:140 => flate"},
+        {"runlength_larger_kept_source", app::Algorithm::RunLength, plain,
          [](FakePrimary&, FakeSecondary& s) {
              s.Save = [](const std::string& t, const fakes::SaveState&) { return t + "x"; };
          },
          "runlength:201 => source kept"},
-        {"encrypted", 3, encrypted, {}, "=> source kept (encrypted)"},
-        {"unreadable", 4, broken, {}, "=> source kept (not a readable PDF)"},
+        {"encrypted", app::Algorithm::Extreme, encrypted, {}, "=> source kept (encrypted)"},
+        {"unreadable", app::Algorithm::UltraExtreme, broken, {}, "=> source kept (not a readable PDF)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +92,7 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
         EXPECT_EQ(outcome.Destination, settings.OutputLocation);
         EXPECT_EQ(outcome.SourceBytes, static_cast<std::int64_t>(c.source.size()));
         EXPECT_EQ(outcome.OutputBytes, static_cast<std::int64_t>(fs::file_size(dir / "out.pdf")));
-        EXPECT_EQ(outcome.Algorithm, app::AlgorithmName(0, c.algorithm));
+        EXPECT_EQ(outcome.Algorithm, app::AlgorithmName(c.algorithm));
     }
 }
 
@@ -107,11 +107,11 @@ TEST(FileOutcome, LeftAloneAndFolderJobs) {
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "src/b.pdf", std::string(300, 's')));
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "out/b.pdf", "old"));
     app::JobSettings settings;
-    settings.SourceMode = 1;
+    settings.SourceMode = app::SourceMode::Folder;
     settings.SourceFolder = (dir / "src").string();
     settings.OutputLocation = (dir / "out").string();
-    settings.Algorithm = 4;
-    settings.ExistingPolicy = 0;
+    settings.Algorithm = app::Algorithm::UltraExtreme;
+    settings.ExistingPolicy = app::ExistingPolicy::Skip;
     fakes::RecordingView view;
     app::JobEngine engine(settings, view,
                           app::Libraries{std::make_unique<FakePrimary>(),

@@ -38,14 +38,14 @@ protected:
         m_engine->SetTempFolder(m_dir / "tmp");
         return *m_engine;
     }
-    void SingleFile(const std::string& source, const std::string& output, int algorithm) {
-        m_settings.SourceMode = 0;
+    void SingleFile(const std::string& source, const std::string& output, app::Algorithm algorithm) {
+        m_settings.SourceMode = app::SourceMode::File;
         m_settings.SourceFile = (m_dir / source).string();
         m_settings.OutputLocation = (m_dir / output).string();
         m_settings.Algorithm = algorithm;
     }
-    void Folder(const std::string& source, const std::string& output, int algorithm) {
-        m_settings.SourceMode = 1;
+    void Folder(const std::string& source, const std::string& output, app::Algorithm algorithm) {
+        m_settings.SourceMode = app::SourceMode::Folder;
         m_settings.SourceFolder = (m_dir / source).string();
         m_settings.OutputLocation = (m_dir / output).string() + "/";
         m_settings.Algorithm = algorithm;
@@ -109,17 +109,17 @@ TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
     struct PassCase {
         const char* name;
         const char* marker;
-        int algorithm;
+        app::Algorithm algorithm;
         bool copied;
     };
     const PassCase cases[] = {
-        {"encrypted_extreme", FakePrimary::kEncrypted, 3, true},
-        {"encrypted_runlength", FakePrimary::kEncrypted, 2, true},
-        {"rejected_ultra", FakePrimary::kLocked, 4, true},
-        {"rejected_flate", FakePrimary::kLocked, 1, true},
-        {"unreadable_extreme", FakePrimary::kBroken, 3, true},
-        {"unreadable_ultra", FakePrimary::kBroken, 4, true},
-        {"unreadable_flate_runs_secondary", FakePrimary::kBroken, 1, false},
+        {"encrypted_extreme", FakePrimary::kEncrypted, app::Algorithm::Extreme, true},
+        {"encrypted_runlength", FakePrimary::kEncrypted, app::Algorithm::RunLength, true},
+        {"rejected_ultra", FakePrimary::kLocked, app::Algorithm::UltraExtreme, true},
+        {"rejected_flate", FakePrimary::kLocked, app::Algorithm::Flate, true},
+        {"unreadable_extreme", FakePrimary::kBroken, app::Algorithm::Extreme, true},
+        {"unreadable_ultra", FakePrimary::kBroken, app::Algorithm::UltraExtreme, true},
+        {"unreadable_flate_runs_secondary", FakePrimary::kBroken, app::Algorithm::Flate, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +148,8 @@ TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
 TEST_F(JobEngineTest, DirectSecondaryPath) {
     struct DirectCase {
         const char* name;
-        int algorithm;
-        int level;
+        app::Algorithm algorithm;
+        app::Level level;
         bool avoidExpansion;
         std::function<void(FakeSecondary&)> setup;
         const char* compression; // the SetCompression call
@@ -159,35 +159,35 @@ TEST_F(JobEngineTest, DirectSecondaryPath) {
     const std::string source(200, 's');
     const DirectCase cases[] = {
         {"flate_default_smaller",
-         1,
-         1,
+         app::Algorithm::Flate,
+         app::Level::Default,
          true,
          {},
          "compression 0 2",
          true,
          "out.pdf 200==>140 bytes [30.00%]"},
-        {"flate_none_larger_allowed", 1, 4, false,
+        {"flate_none_larger_allowed", app::Algorithm::Flate, app::Level::None, false,
          [](FakeSecondary& s) {
              s.Save = [](const std::string& t, const fakes::SaveState&) { return t + t; };
          },
          "compression 0 0", true, "out.pdf 200==>400 bytes [-100.00%]"},
-        {"runlength_equal_avoided", 2, 3, true,
+        {"runlength_equal_avoided", app::Algorithm::RunLength, app::Level::Maximum, true,
          [](FakeSecondary& s) {
              s.Save = [](const std::string& t, const fakes::SaveState&) { return t; };
          },
          "compression 1 3", false, "out.pdf 200==>200 bytes [0.00%]"},
-        {"runlength_fastest_larger_avoided", 2, 2, true,
+        {"runlength_fastest_larger_avoided", app::Algorithm::RunLength, app::Level::Fastest, true,
          [](FakeSecondary& s) {
              s.Save = [](const std::string& t, const fakes::SaveState&) { return t + "x"; };
          },
          "compression 1 1", false, "out.pdf 200==>200 bytes [0.00%]"},
-        {"load_throws_copies_source", 1, 3, true,
+        {"load_throws_copies_source", app::Algorithm::Flate, app::Level::Maximum, true,
          [](FakeSecondary& s) {
              s.LoadFaults = {{"in", Fault::Throw}};
          },
          nullptr, false, "out.pdf 200==>200 bytes [0.00%]"},
         // The failed save's partial file is deleted, not moved onto the destination.
-        {"save_throws_copies_source", 1, 3, false,
+        {"save_throws_copies_source", app::Algorithm::Flate, app::Level::Maximum, false,
          [](FakeSecondary& s) {
              s.SaveFaults = {{"work", Fault::ThrowDecompress}};
          },
@@ -230,20 +230,20 @@ TEST_F(JobEngineTest, DirectSecondaryPath) {
 TEST_F(JobEngineTest, SourceEqualToDestination) {
     struct SameCase {
         const char* name;
-        int algorithm;
+        app::Algorithm algorithm;
         bool compressible;
     };
     const SameCase cases[] = {
-        {"flate_replaces", 1, true},   {"flate_not_smaller_keeps", 1, false},
-        {"extreme_replaces", 3, true}, {"extreme_not_smaller_keeps", 3, false},
-        {"ultra_replaces", 4, true},
+        {"flate_replaces", app::Algorithm::Flate, true},   {"flate_not_smaller_keeps", app::Algorithm::Flate, false},
+        {"extreme_replaces", app::Algorithm::Extreme, true}, {"extreme_not_smaller_keeps", app::Algorithm::Extreme, false},
+        {"ultra_replaces", app::Algorithm::UltraExtreme, true},
     };
     const std::string source(100, 's');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("src/in.pdf", source);
         SingleFile("src/in.pdf", "src/in.pdf", c.algorithm);
-        m_settings.ExistingPolicy = 1;
+        m_settings.ExistingPolicy = app::ExistingPolicy::Overwrite;
         app::JobEngine& engine = Engine();
         if (!c.compressible) {
             m_primary->Compress = [](const std::string& t) { return t + t; };
@@ -266,8 +266,8 @@ TEST_F(JobEngineTest, FolderJobOrderTextsAndPositions) {
     Write("src/B/b.PDF", std::string(100, 'b'));
     Write("src/A/a.pdf", std::string(100, 'a'));
     Write("src/A/notes.txt", "not a PDF");
-    for (const int algorithm : {3, 1}) {
-        SCOPED_TRACE(algorithm);
+    for (const app::Algorithm algorithm : {app::Algorithm::Extreme, app::Algorithm::Flate}) {
+        SCOPED_TRACE(app::AlgorithmName(algorithm));
         fs::remove_all(m_dir / "out");
         Folder("src", "out/deeper", algorithm); // the output folder is created as needed
         Engine().Run();
@@ -287,7 +287,7 @@ TEST_F(JobEngineTest, FolderJobOrderTextsAndPositions) {
         EXPECT_TRUE(m_secondary->Calls.empty());
         EXPECT_EQ(m_primary->OpenDocuments, 0);
         EXPECT_TRUE(m_view.BatchVisible);
-        if (algorithm == 3) {
+        if (algorithm == app::Algorithm::Extreme) {
             EXPECT_EQ(m_view.OverallPositions, (std::vector<int>{0, 33, 67, 100}));
         } else {
             EXPECT_EQ(m_view.OverallPositions, std::vector<int>{100});
@@ -301,24 +301,24 @@ TEST_F(JobEngineTest, FolderJobOrderTextsAndPositions) {
 TEST_F(JobEngineTest, ExistingDestinationPolicies) {
     struct PolicyCase {
         const char* name;
-        int policy;
+        app::ExistingPolicy policy;
         bool suppress;
         bool answer;
         bool overwritten;
         bool asked;
     };
     const PolicyCase cases[] = {
-        {"skip", 0, false, true, false, false},
-        {"overwrite", 1, false, false, true, false},
-        {"ask_no", 2, false, false, false, true},
-        {"ask_yes", 2, false, true, true, true},
-        {"ask_suppressed_overwrites", 2, true, false, true, false},
+        {"skip", app::ExistingPolicy::Skip, false, true, false, false},
+        {"overwrite", app::ExistingPolicy::Overwrite, false, false, true, false},
+        {"ask_no", app::ExistingPolicy::Ask, false, false, false, true},
+        {"ask_yes", app::ExistingPolicy::Ask, false, true, true, true},
+        {"ask_suppressed_overwrites", app::ExistingPolicy::Ask, true, false, true, false},
     };
     Write("src/a.pdf", std::string(100, 'a'));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("out/a.pdf", "old");
-        Folder("src", "out", 3);
+        Folder("src", "out", app::Algorithm::Extreme);
         m_settings.ExistingPolicy = c.policy;
         m_settings.SuppressPopups = c.suppress;
         app::JobEngine& engine = Engine();
@@ -339,7 +339,7 @@ TEST_F(JobEngineTest, ExistingDestinationPolicies) {
 TEST_F(JobEngineTest, FolderCompressedInPlace) {
     Write("src/a.pdf", std::string(100, 'a'));
     Write("src/b.pdf", "B" + std::string(99, 'b'));
-    Folder("src", "src", 3);
+    Folder("src", "src", app::Algorithm::Extreme);
     app::JobEngine& engine = Engine();
     m_primary->Compress = [](const std::string& t) {
         return t[0] == 'B' ? t : t.substr(0, t.size() / 2);
@@ -356,7 +356,7 @@ TEST_F(JobEngineTest, StopIsHonouredBetweenFiles) {
     for (const char* name : {"src/a.pdf", "src/b.pdf", "src/c.pdf"}) {
         Write(name, std::string(100, 'x'));
     }
-    Folder("src", "out", 4);
+    Folder("src", "out", app::Algorithm::UltraExtreme);
     app::JobEngine& engine = Engine();
     // Cancel pressed while the second file is announced; it still finishes.
     m_view.OnYield = [&] {
@@ -376,17 +376,17 @@ TEST_F(JobEngineTest, StopIsHonouredBetweenFiles) {
 TEST_F(JobEngineTest, ErrorHookResumesFolderJobs) {
     struct HookCase {
         const char* name;
-        int mode;
-        int algorithm;
+        app::SourceMode mode;
+        app::Algorithm algorithm;
         Fault fault;
         bool taken;
     };
     const HookCase cases[] = {
-        {"inflate_error_extreme", 1, 3, Fault::ThrowDecompress, true},
-        {"out_of_memory_ultra", 1, 4, Fault::ThrowOutOfMemory, true},
-        {"other_error_ends_job", 1, 3, Fault::Throw, false},
-        {"flate_folder_job_not_taken", 1, 1, Fault::ThrowDecompress, false},
-        {"single_file_not_taken", 0, 3, Fault::ThrowDecompress, false},
+        {"inflate_error_extreme", app::SourceMode::Folder, app::Algorithm::Extreme, Fault::ThrowDecompress, true},
+        {"out_of_memory_ultra", app::SourceMode::Folder, app::Algorithm::UltraExtreme, Fault::ThrowOutOfMemory, true},
+        {"other_error_ends_job", app::SourceMode::Folder, app::Algorithm::Extreme, Fault::Throw, false},
+        {"flate_folder_job_not_taken", app::SourceMode::Folder, app::Algorithm::Flate, Fault::ThrowDecompress, false},
+        {"single_file_not_taken", app::SourceMode::File, app::Algorithm::Extreme, Fault::ThrowDecompress, false},
     };
     for (const char* name : {"src/a.pdf", "src/b.pdf", "src/c.pdf"}) {
         Write(name, std::string(100, name[4]));
@@ -394,7 +394,7 @@ TEST_F(JobEngineTest, ErrorHookResumesFolderJobs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_dir / "out");
-        if (c.mode == 1) {
+        if (c.mode == app::SourceMode::Folder) {
             Folder("src", "out", c.algorithm);
         } else {
             SingleFile("src/b.pdf", "out/b.pdf", c.algorithm);
@@ -421,7 +421,7 @@ TEST_F(JobEngineTest, ErrorHookResumesFolderJobs) {
 
 TEST_F(JobEngineTest, FailuresEndTheJobWithoutLeftovers) {
     // A missing source is a typed error naming the file.
-    SingleFile("src/none.pdf", "out/none.pdf", 3);
+    SingleFile("src/none.pdf", "out/none.pdf", app::Algorithm::Extreme);
     try {
         Engine().Run();
         FAIL() << "no error for a missing source";
@@ -433,7 +433,7 @@ TEST_F(JobEngineTest, FailuresEndTheJobWithoutLeftovers) {
     // A destination that cannot be replaced (a folder of that name): the working file goes.
     Write("src/in.pdf", std::string(100, 's'));
     fs::create_directories(m_dir / "out/in.pdf");
-    SingleFile("src/in.pdf", "out/in.pdf", 3);
+    SingleFile("src/in.pdf", "out/in.pdf", app::Algorithm::Extreme);
     EXPECT_THROW(Engine().Run(), platform::EFileError);
     EXPECT_FALSE(Exists("out/in.pdf.tmp"));
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));

@@ -46,7 +46,7 @@ protected:
     // Runs a folder job from `source` into `output` with the fakes; answers the report.
     std::vector<std::string> RunFolder(const std::string& source, const std::string& output) {
         app::JobSettings settings;
-        settings.SourceMode = 1;
+        settings.SourceMode = app::SourceMode::Folder;
         settings.SourceFolder = Path(source);
         settings.OutputLocation = Path(output);
         return Run(settings);
@@ -143,8 +143,9 @@ TEST_F(JobSafetyTest, NeighboursAndTemporaryFolderAreLeftAlone) {
         Write(name, text);
     }
     Write("S/a.pdf", kA);
-    for (const int algorithm : {1, 3, 4}) {
-        SCOPED_TRACE(algorithm);
+    for (const app::Algorithm algorithm :
+         {app::Algorithm::Flate, app::Algorithm::Extreme, app::Algorithm::UltraExtreme}) {
+        SCOPED_TRACE(app::AlgorithmName(algorithm));
         app::JobSettings settings;
         settings.SourceFile = Path("S/a.pdf");
         settings.OutputLocation = Path("out/a.pdf");

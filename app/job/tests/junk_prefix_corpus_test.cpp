@@ -50,11 +50,12 @@ TEST_P(JunkBeforeHeader, ExtremeAndUltraExtremeKeepTheText) {
         source, Junk(static_cast<std::size_t>(length)) + testsupport::ReadFileBytes(file)));
     const auto sourceText = testsupport::PdfText(source);
 
-    for (const int algorithm : {3, 4}) {
-        SCOPED_TRACE(algorithm == 3 ? "Extreme" : "Ultra Extreme");
+    for (const app::Algorithm algorithm : {app::Algorithm::Extreme, app::Algorithm::UltraExtreme}) {
+        const std::string name = app::AlgorithmName(algorithm);
+        SCOPED_TRACE(name);
         app::JobSettings settings;
         settings.SourceFile = source.string();
-        settings.OutputLocation = (dir / ("out" + std::to_string(algorithm) + ".pdf")).string();
+        settings.OutputLocation = (dir / ("out-" + name + ".pdf")).string();
         settings.Algorithm = algorithm;
         fakes::RecordingView view;
         app::JobEngine engine(settings, view, app::CreateLibraries());

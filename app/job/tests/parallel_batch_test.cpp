@@ -53,9 +53,9 @@ protected:
         // Every thread draws the same temporary names: only private folders keep them apart.
         platform::SetRandomSource([](std::int64_t) { return 0; });
         fs::create_directories(m_dir / "tmp");
-        m_settings.SourceMode = 1;
+        m_settings.SourceMode = app::SourceMode::Folder;
         m_settings.SourceFolder = (m_dir / "src").string();
-        m_settings.Algorithm = 3;
+        m_settings.Algorithm = app::Algorithm::Extreme;
     }
     void TearDown() override { platform::SetRandomSource({}); }
 

@@ -31,7 +31,7 @@ std::string Summary(const app::FileOutcome& outcome) {
 
 struct GuardCase {
     const char* name;
-    int algorithm;
+    app::Algorithm algorithm;
     std::vector<std::string> refused; // file name starts the fake's check refuses
     const char* summary;
     std::string output;               // expected destination
@@ -43,39 +43,39 @@ TEST(ReadBackGuard, RefusedCandidatesFallBackToTheNextOrTheSource) {
     // Primary compression keeps a quarter: pdfc 50 bytes; the decoded save is 400 bytes of
     // 'D', so pdfb is 100; the secondary library's recompression pdfa is 140 bytes of 'A'.
     const GuardCase cases[] = {
-        {"extreme_accepted", 3, {}, "pdf0:200 pdfc:50 => pdfc", std::string(50, 's'), {"pdfc"}},
+        {"extreme_accepted", app::Algorithm::Extreme, {}, "pdf0:200 pdfc:50 => pdfc", std::string(50, 's'), {"pdfc"}},
         {"extreme_refused_keeps_source",
-         3,
+         app::Algorithm::Extreme,
          {"pdfc"},
          "pdf0:200 pdfc:50 refused => source kept",
          source,
          {"pdfc"}},
         {"ultra_smallest_refused_next_wins",
-         4,
+         app::Algorithm::UltraExtreme,
          {"pdfc"},
          "pdfa:140 pdfb:100 pdfc:50 refused => pdfb",
          std::string(100, 'D'),
          {"pdfc", "pdfb"}},
         {"ultra_two_refused_third_wins",
-         4,
+         app::Algorithm::UltraExtreme,
          {"pdfc", "pdfb"},
          "pdfa:140 pdfb:100 refused pdfc:50 refused => pdfa",
          std::string(140, 'A'),
          {"pdfc", "pdfb", "pdfa"}},
         {"ultra_all_refused_keeps_source",
-         4,
+         app::Algorithm::UltraExtreme,
          {"pdfa", "pdfb", "pdfc"},
          "pdfa:140 refused pdfb:100 refused pdfc:50 refused => source kept",
          source,
          {"pdfc", "pdfb", "pdfa"}},
         {"flate_refused_keeps_source",
-         1,
+         app::Algorithm::Flate,
          {"work.pdf"},
          "flate:140 refused => source kept",
          source,
          {"work.pdf.pdf"}},
         {"runlength_accepted",
-         2,
+         app::Algorithm::RunLength,
          {},
          "runlength:140 => runlength",
          std::string(140, 'A'),

@@ -54,14 +54,14 @@ struct StartPages {
 TEST(Navigation, WelcomeSetsDefaultsWithTheDocumentsFolder) {
     Harness harness;
     harness.Settings.SourceFile = "left over";
-    harness.Settings.Algorithm = 1;
+    harness.Settings.Algorithm = app::Algorithm::Flate;
     StartPages pages(harness);
     EXPECT_EQ(harness.Settings.OutputLocation, "/home/user/Documents");
     EXPECT_EQ(harness.Settings.SourceFile, "");
-    EXPECT_EQ(harness.Settings.Algorithm, 3);
-    EXPECT_EQ(harness.Settings.Level, 3);
-    EXPECT_EQ(harness.Settings.PasswordChoice, 2);
-    EXPECT_EQ(harness.Settings.ExistingPolicy, 1);
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::Extreme);
+    EXPECT_EQ(harness.Settings.Level, app::Level::Maximum);
+    EXPECT_EQ(harness.Settings.PasswordChoice, app::PasswordChoice::EachFile);
+    EXPECT_EQ(harness.Settings.ExistingPolicy, app::ExistingPolicy::Overwrite);
     EXPECT_TRUE(harness.Settings.ShowReport);
     EXPECT_TRUE(harness.Settings.AvoidExpansion);
     EXPECT_TRUE(harness.Prompter.Errors().empty());
@@ -74,8 +74,8 @@ TEST(Navigation, MissingDocumentsFolderShowsTheErrorAndKeepsTheOtherDefaults) {
               std::vector<QString>{QStringLiteral("Could not determine My Documents path")});
     EXPECT_EQ(harness.Settings.OutputLocation, "");
     // The wizard stays usable: an algorithm and a level are still chosen.
-    EXPECT_EQ(harness.Settings.Algorithm, 3);
-    EXPECT_EQ(harness.Settings.Level, 3);
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::Extreme);
+    EXPECT_EQ(harness.Settings.Level, app::Level::Maximum);
     EXPECT_THROW(app::GetDocumentsFolder([] { return QString(); }), std::runtime_error);
     EXPECT_EQ(app::GetDocumentsFolder([] { return QStringLiteral("/home/u/Docs/"); }),
               "/home/u/Docs");
@@ -189,11 +189,11 @@ TEST(Navigation, ForwardStoresAndBackRestoresWithoutAsking) {
     Click(sourcePage, "Button2");
     EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("TForm4"), QStringLiteral("TForm5"),
                                           QStringLiteral("TForm6"), QStringLiteral("TForm7")}));
-    EXPECT_EQ(harness.Settings.SourceMode, 0);
+    EXPECT_EQ(harness.Settings.SourceMode, app::SourceMode::File);
     EXPECT_EQ(harness.Settings.SourceFile, source);
-    EXPECT_EQ(harness.Settings.PasswordChoice, 1);
+    EXPECT_EQ(harness.Settings.PasswordChoice, app::PasswordChoice::OneForAll);
     EXPECT_EQ(harness.Settings.Password, "secret");
-    EXPECT_EQ(harness.Settings.Algorithm, 4);
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::UltraExtreme);
     EXPECT_FALSE(harness.Settings.ShowReport);
     EXPECT_EQ(harness.Settings.OutputLocation, output.toStdString());
     EXPECT_TRUE(harness.Settings.SuppressPopups);
@@ -205,7 +205,7 @@ TEST(Navigation, ForwardStoresAndBackRestoresWithoutAsking) {
     Click(optionsPage, "RadioGroup1Item1"); // "RunLength", stored on the way back
     Click(optionsPage, "Button1");
     EXPECT_FALSE(optionsPage.isVisible());
-    EXPECT_EQ(harness.Settings.Algorithm, 2);
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::RunLength);
     ASSERT_TRUE(pages.Security->isVisible());
     EXPECT_TRUE(Find<QRadioButton>(*pages.Security, "RadioButton1")->isChecked());
     EXPECT_EQ(Find<QLineEdit>(*pages.Security, "Edit1")->text(), QStringLiteral("secret"));
@@ -220,7 +220,7 @@ TEST(Navigation, ForwardStoresAndBackRestoresWithoutAsking) {
     Click(*pages.Source, "Button1");
     EXPECT_TRUE(pages.Welcome.isVisible());
     EXPECT_FALSE(pages.Source->isVisible());
-    EXPECT_EQ(harness.Settings.PasswordChoice, 3);
+    EXPECT_EQ(harness.Settings.PasswordChoice, app::PasswordChoice::Skip);
     EXPECT_TRUE(harness.Prompter.Questions().empty());
     EXPECT_EQ(harness.Host.Terminations, 0);
 }

@@ -12,17 +12,17 @@ using namespace wizardtest;
 TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
     struct SetUpCase {
         const char* name;
-        int algorithm;
-        int level;
+        app::Algorithm algorithm;
+        app::Level level;
         bool avoidExpansion;
         bool levelsShown;
         bool expansionEnabled;
     };
     const SetUpCase cases[] = {
-        {"flate_maximum", 1, 3, true, true, true},
-        {"extreme_hides_levels", 3, 3, true, false, true},
-        {"flate_none_disables_expansion", 1, 4, false, true, false},
-        {"expansion_off_kept", 2, 1, false, false, true}, // stored value wins over the rule
+        {"flate_maximum", app::Algorithm::Flate, app::Level::Maximum, true, true, true},
+        {"extreme_hides_levels", app::Algorithm::Extreme, app::Level::Maximum, true, false, true},
+        {"flate_none_disables_expansion", app::Algorithm::Flate, app::Level::None, false, true, false},
+        {"expansion_off_kept", app::Algorithm::RunLength, app::Level::Default, false, false, true}, // stored value wins over the rule
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,8 +33,8 @@ TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
         harness.Settings.ShowReport = false;
         app::TForm5 page(harness.Context);
         page.show();
-        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup1")->ItemIndex(), c.algorithm - 1);
-        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->ItemIndex(), c.level - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup1")->ItemIndex(), static_cast<int>(c.algorithm) - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->ItemIndex(), static_cast<int>(c.level) - 1);
         EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->isVisible(), c.levelsShown);
         EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isChecked(), c.avoidExpansion);
         EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isEnabled(), c.expansionEnabled);
@@ -44,7 +44,7 @@ TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
 
 TEST(OptionsPage, ClicksFollowTheRulesAndStoreTheSelection) {
     Harness harness;
-    harness.Settings.Algorithm = 1;
+    harness.Settings.Algorithm = app::Algorithm::Flate;
     app::TForm5 page(harness.Context);
     page.show();
     auto* levels = Find<app::RadioGroup>(page, "RadioGroup2");
@@ -65,15 +65,15 @@ TEST(OptionsPage, ClicksFollowTheRulesAndStoreTheSelection) {
     Click(page, "RadioGroup1Item1");
 
     Click(page, "Button2");
-    EXPECT_EQ(harness.Settings.Algorithm, 2);
-    EXPECT_EQ(harness.Settings.Level, 2); // the hidden group's selection is still stored
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::RunLength);
+    EXPECT_EQ(harness.Settings.Level, app::Level::Fastest); // the hidden group's selection is still stored
     EXPECT_TRUE(harness.Settings.AvoidExpansion);
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm6")});
 }
 
 TEST(OptionsPage, GroupsHaveTheirTextsInTwoColumns) {
     Harness harness;
-    harness.Settings.Algorithm = 1; // "Flate" shows the level group
+    harness.Settings.Algorithm = app::Algorithm::Flate; // "Flate" shows the level group
     app::TForm5 page(harness.Context);
     page.show();
     struct GroupCase {

@@ -40,21 +40,21 @@ TEST(OutputPage, ProposedFileNames) {
 }
 
 TEST(OutputPage, SetUpFollowsTheSourceMode) {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder);
         Harness harness;
-        harness.Settings.SourceMode = mode;
+        harness.Settings.SourceMode = folder ? app::SourceMode::Folder : app::SourceMode::File;
         harness.Settings.OutputLocation = "/out/place";
         harness.Settings.SuppressPopups = true;
-        harness.Settings.ExistingPolicy = 2;
+        harness.Settings.ExistingPolicy = app::ExistingPolicy::Ask;
         app::TForm6 page(harness.Context);
         page.show();
         EXPECT_EQ(Find<QLabel>(page, "Label4")->text(),
-                  mode == 1 ? QStringLiteral("Output Location:") : QStringLiteral("Output File:"));
+                  folder ? QStringLiteral("Output Location:") : QStringLiteral("Output File:"));
         EXPECT_EQ(Find<QLineEdit>(page, "Edit2")->text(), QStringLiteral("/out/place"));
         EXPECT_TRUE(Find<QCheckBox>(page, "CheckBox1")->isChecked());
         for (const char* radio : {"RadioButton1", "RadioButton2", "RadioButton3"}) {
-            EXPECT_EQ(Find<QRadioButton>(page, radio)->isVisible(), mode == 1) << radio;
+            EXPECT_EQ(Find<QRadioButton>(page, radio)->isVisible(), folder) << radio;
         }
         EXPECT_TRUE(Find<QRadioButton>(page, "RadioButton3")->isChecked());
     }
@@ -97,7 +97,7 @@ TEST(OutputPage, SaveDialogProposesANameAndAnExistingFileHidesTheAskChoice) {
     // Skip chosen for the existing file; stored although the page is in single-file mode.
     Click(page, "RadioButton1");
     Click(page, "Button2");
-    EXPECT_EQ(harness.Settings.ExistingPolicy, 0);
+    EXPECT_EQ(harness.Settings.ExistingPolicy, app::ExistingPolicy::Skip);
     EXPECT_EQ(harness.Settings.OutputLocation, existing.string());
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm7")});
 }
@@ -146,7 +146,7 @@ TEST(OutputPage, SingleFileNextNeedsAnExtension) {
 TEST(OutputPage, FolderNextCreatesOneLevelAndStoresWithoutTrailingSeparator) {
     testsupport::TempDir temp;
     Harness harness;
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     harness.Settings.OutputLocation = (temp / "a" / "b").string();
     app::TForm6 page(harness.Context);
     page.show();
@@ -161,7 +161,7 @@ TEST(OutputPage, FolderNextCreatesOneLevelAndStoresWithoutTrailingSeparator) {
     Click(page, "Button2");
     EXPECT_TRUE(std::filesystem::is_directory(temp / "made"));
     EXPECT_EQ(harness.Settings.OutputLocation, (temp / "made").string());
-    EXPECT_EQ(harness.Settings.ExistingPolicy, 2);
+    EXPECT_EQ(harness.Settings.ExistingPolicy, app::ExistingPolicy::Ask);
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm7")});
 }
 
@@ -169,7 +169,7 @@ TEST(OutputPage, FolderDialogOpensOnItsDirectoryAndRemembersTheChoice) {
     testsupport::TempDir temp;
     std::filesystem::create_directories(temp / "chosen");
     Harness harness;
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     harness.Settings.OutputLocation = "/box/text";
     app::TForm6 page(harness.Context);
     page.show();

@@ -45,10 +45,10 @@ struct FolderJob {
         for (const auto& [relative, bytes] : files) {
             testsupport::WriteFileBytes(Temp.Path() / "in" / relative, bytes);
         }
-        harness.Settings.SourceMode = 1;
+        harness.Settings.SourceMode = app::SourceMode::Folder;
         harness.Settings.SourceFolder = (Temp.Path() / "in").string();
         harness.Settings.OutputLocation = (Temp.Path() / "out").string();
-        harness.Settings.Algorithm = 3;
+        harness.Settings.Algorithm = app::Algorithm::Extreme;
     }
     fs::path Out(const std::string& name) const { return Temp.Path() / "out" / name; }
 
@@ -56,21 +56,21 @@ struct FolderJob {
 };
 
 TEST(ProgressPage, InitialStateByMode) {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder);
         Harness harness;
-        harness.Settings.SourceMode = mode;
+        harness.Settings.SourceMode = folder ? app::SourceMode::Folder : app::SourceMode::File;
         app::TForm7 page(harness.Context);
         ProgressControls c(page);
         EXPECT_EQ(Find<QLabel>(page, "Label1")->text(), QStringLiteral("Compression In Progress"));
-        EXPECT_EQ(c.Label2->text(), mode == 1 ? QStringLiteral("Compress your PDF files")
+        EXPECT_EQ(c.Label2->text(), folder ? QStringLiteral("Compress your PDF files")
                                               : QStringLiteral("Compress your PDF file"));
         EXPECT_EQ(c.Label3->text(), QStringLiteral("Verifying your preferences..."));
         EXPECT_EQ(c.Label4->text(), QStringLiteral("Preparing batch conversion..."));
         EXPECT_EQ(c.Overall->value(), 30);
         EXPECT_EQ(c.File->value(), 20);
-        EXPECT_EQ(c.Label4->isVisibleTo(&page), mode == 1);
-        EXPECT_EQ(c.File->isVisibleTo(&page), mode == 1);
+        EXPECT_EQ(c.Label4->isVisibleTo(&page), folder);
+        EXPECT_EQ(c.File->isVisibleTo(&page), folder);
         EXPECT_FALSE(c.Memo->isVisibleTo(&page));
         EXPECT_FALSE(c.Button1->isVisibleTo(&page));
         EXPECT_FALSE(c.Button2->isVisibleTo(&page));

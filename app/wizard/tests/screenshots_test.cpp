@@ -60,7 +60,7 @@ TEST_F(Screenshots, EveryPage) {
                         [this] { return QString::fromStdString(m_documents.string()); });
     Save(welcome, "welcome.png");
 
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     app::TForm2 source(harness.Context);
     harness.Dialogs.Answers = {QString::fromStdString(Reports())};
     source.show();
@@ -76,7 +76,7 @@ TEST_F(Screenshots, EveryPage) {
     // Single-file mode retitles the choices after a check.
     {
         app::JobSettings folderSettings = harness.Settings;
-        harness.Settings.SourceMode = 0;
+        harness.Settings.SourceMode = app::SourceMode::File;
         harness.Settings.SourceFile = (m_documents / "Reports" / "contract.pdf").string();
         app::TForm4 single(harness.Context);
         single.show();
@@ -85,10 +85,10 @@ TEST_F(Screenshots, EveryPage) {
         harness.Settings = folderSettings;
     }
 
-    harness.Settings.Algorithm = 1;
+    harness.Settings.Algorithm = app::Algorithm::Flate;
     app::TForm5 options(harness.Context);
     Save(options, "options.png");
-    harness.Settings.Algorithm = 3;
+    harness.Settings.Algorithm = app::Algorithm::Extreme;
 
     harness.Settings.OutputLocation = (m_documents / "Compressed").string();
     app::TForm6 output(harness.Context);

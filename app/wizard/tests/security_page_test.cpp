@@ -106,7 +106,7 @@ TEST(SecurityPage, SingleEncryptedFileOffersThePasswordChoices) {
     Click(page, "RadioButton3");
     EXPECT_FALSE(c.Edit1->isEnabled());
     Click(page, "Button2");
-    EXPECT_EQ(harness.Settings.PasswordChoice, 3);
+    EXPECT_EQ(harness.Settings.PasswordChoice, app::PasswordChoice::Skip);
     EXPECT_EQ(harness.Settings.Password, "pw");
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm5")});
 }
@@ -150,7 +150,7 @@ TEST(SecurityPage, FolderSurveyCountsEncryptedFiles) {
             testsupport::WriteFileBytes(root / relative, MarkerPdf(4, marker));
         }
         Harness harness;
-        harness.Settings.SourceMode = 1;
+        harness.Settings.SourceMode = app::SourceMode::Folder;
         harness.Settings.SourceFolder = root.string();
         app::TForm4 page(harness.Context);
         page.show();
@@ -207,10 +207,10 @@ TEST(SecurityPage, SetUpAgainHidesTheChoicesAndKeepsTheStoredOnes) {
     Click(page, "RadioButton1");
     QTest::keyClicks(c.Edit1, QStringLiteral("abc"));
     page.Store();
-    EXPECT_EQ(harness.Settings.PasswordChoice, 1);
+    EXPECT_EQ(harness.Settings.PasswordChoice, app::PasswordChoice::OneForAll);
     EXPECT_EQ(harness.Settings.Password, "abc");
 
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     harness.Settings.SourceFolder = "/data/in";
     page.SetUp();
     EXPECT_TRUE(c.ChoicesHidden());

@@ -15,7 +15,7 @@ using namespace wizardtest;
 
 TEST(SourcePage, SetUpSelectsTheModeAndEnablesOnlyItsBox) {
     Harness harness;
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     harness.Settings.SourceFile = "/data/a.pdf";
     harness.Settings.SourceFolder = "/data/pdfs";
     app::TForm2 page(harness.Context);
@@ -37,17 +37,17 @@ TEST(SourcePage, SetUpSelectsTheModeAndEnablesOnlyItsBox) {
 TEST(SourcePage, NextWithAnEmptyBoxShowsItsMessageAndStays) {
     struct EmptyCase {
         const char* name;
-        int mode;
+        app::SourceMode mode;
         const char* file;
         const char* folder;
         const char* message; // nullptr: the page goes on to the security page
     };
     const EmptyCase cases[] = {
-        {"single_empty", 0, "", "/some/folder", "No PDF file is specified!"},
-        {"folder_empty", 1, "/some/file.pdf", "", "No PDF folder or directory is specified!"},
+        {"single_empty", app::SourceMode::File, "", "/some/folder", "No PDF file is specified!"},
+        {"folder_empty", app::SourceMode::Folder, "/some/file.pdf", "", "No PDF folder or directory is specified!"},
         // Neither the file nor the folder is tested for existence here.
-        {"single_missing_file", 0, "/no/such/file.pdf", "", nullptr},
-        {"folder_missing", 1, "", "/no/such/folder/", nullptr},
+        {"single_missing_file", app::SourceMode::File, "/no/such/file.pdf", "", nullptr},
+        {"folder_missing", app::SourceMode::Folder, "", "/no/such/folder/", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +68,7 @@ TEST(SourcePage, NextWithAnEmptyBoxShowsItsMessageAndStays) {
             EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm4")});
             EXPECT_FALSE(page.isVisible());
             EXPECT_EQ(harness.Settings.SourceFolder,
-                      c.mode == 1 ? std::string("/no/such/folder") : std::string());
+                      c.mode == app::SourceMode::Folder ? std::string("/no/such/folder") : std::string());
         }
     }
 }
@@ -106,7 +106,7 @@ TEST(SourcePage, FolderDialogThenScanShowsSearchingAndTheCount) {
     const QString rootText = QString::fromStdString(root.string());
 
     Harness harness;
-    harness.Settings.SourceMode = 1;
+    harness.Settings.SourceMode = app::SourceMode::Folder;
     app::TForm2 page(harness.Context);
     page.show();
     auto* label3 = Find<QLabel>(page, "Label3");

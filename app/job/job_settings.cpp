@@ -1,0 +1,24 @@
+#include "app/job/job_settings.h"
+
+namespace app {
+
+Algorithm FileAlgorithm(const JobSettings& settings) {
+    return settings.SourceMode == SourceMode::Folder ? Algorithm::Extreme : settings.Algorithm;
+}
+
+bool UsesPrimaryLibrary(Algorithm algorithm) {
+    return algorithm == Algorithm::Extreme || algorithm == Algorithm::UltraExtreme;
+}
+
+bool LevelAllowsExpansionGuard(Level level) {
+    return level != Level::None;
+}
+
+void SelectLevel(JobSettings& settings, Level level) {
+    settings.Level = level;
+    if (!LevelAllowsExpansionGuard(level)) {
+        settings.AvoidExpansion = false;
+    }
+}
+
+} // namespace app
