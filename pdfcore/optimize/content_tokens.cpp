@@ -185,6 +185,21 @@ void TContentScanner::SkipBlanks() {
 }
 
 TContentScanner::TStep TContentScanner::ReadLiteralString() {
+    // Most strings hold no backslash and no carriage return: their text is already the
+    // shortest one (parentheses inside pair up), so the parser need not build a value.
+    std::int32_t depth = 0;
+    for (std::size_t at = m_pos; at < m_text.size(); ++at) {
+        const char c = m_text[at];
+        if (c == '\\' || c == '\r') {
+            break;
+        }
+        depth += c == '(' ? 1 : (c == ')' ? -1 : 0);
+        if (depth == 0) {
+            m_tokenText = m_text.substr(m_pos, at + 1 - m_pos);
+            m_pos = at + 1;
+            return TStep::Token;
+        }
+    }
     std::size_t consumed = 0;
     TPDFObject* value = ParseObjectCounted(m_store, m_text.substr(m_pos), consumed);
     const auto* string = As<TPDFString>(value);
@@ -243,6 +258,18 @@ TContentScanner::TStep TContentScanner::Read(TContentTokenKind& kind) {
         kind = TContentTokenKind::String;
         return ReadLiteralString();
     case '/': {
+        kind = TContentTokenKind::Name;
+        // A name of printable bytes without "#" is its own shortest text.
+        std::size_t end = m_pos + 1;
+        while (end < m_text.size() && IsRegularByte(m_text[end]) && m_text[end] != '#' &&
+               m_text[end] > ' ' && m_text[end] <= '~') {
+            ++end;
+        }
+        if (end == m_text.size() || IsWhite(m_text[end]) || IsDelimiter(m_text[end])) {
+            m_tokenText = m_text.substr(m_pos, end - m_pos);
+            m_pos = end;
+            return TStep::Token;
+        }
         std::size_t consumed = 0;
         TPDFObject* value = ParseObjectCounted(m_store, m_text.substr(m_pos), consumed);
         const auto* name = As<TPDFName>(value);
@@ -251,7 +278,6 @@ TContentScanner::TStep TContentScanner::Read(TContentTokenKind& kind) {
             m_store.RemoveObject(value);
             return TStep::Fail;
         }
-        kind = TContentTokenKind::Name;
         m_value = CompactNameText(name->Value);
         m_tokenText = m_value;
         m_store.RemoveObject(value);
