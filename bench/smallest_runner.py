@@ -9,16 +9,18 @@ larger). It prints per file the sizes, wall times and peak memory (GNU time), th
 - totals and the ratio of each compact total to qpdf's, and the files where the compact
   output is larger than qpdf's;
 - wall time totals against qpdf's, and the files over the memory bound 4 x source + 64 MB;
-- a step table: the compact writer with every step off, then the steps turned on one by one
-  (object streams, duplicate merge, libdeflate recompression, predictor choice, content in
-  its shortest text, Zopfli),
-  with the bytes each one saves over the whole set.
+- a step table over the folders' files: the compact writer with every step off, then the
+  steps turned on one by one (object streams, duplicate merge, libdeflate recompression,
+  predictor choice, content in its shortest text, Zopfli), with the bytes each one saves.
+Effort max (Zopfli on every stream) takes minutes per 10 MB, so it runs only on files below
+--max-below megabytes; a file above counts as its source in that column and is marked so.
 
 Build the driver in an optimised tree first:
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DUZ_BUILD_BENCHMARKS=ON
     ninja -C build-release pdfcore_smallest_bench
     bench/smallest_runner.py [--driver build-release/bench/pdfcore_smallest_bench]
-                             [--large-megabytes 100] [--no-steps] [--verify] [folder ...]
+                             [--large-megabytes 100] [--max-below 20] [--no-steps] [--verify]
+                             [folder ...]
 """
 import argparse
 import os
@@ -32,15 +34,16 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from corpus_runner import timed  # noqa: E402
 
-# The step table: each line turns one more step on; the last two are the two efforts.
+# The step table: each line turns one more step on. The last two are the comparison's
+# columns (all steps at effort normal and max) and are taken from it rather than run again.
 STEPS = (
-    ("compact syntax only", ["--without", "objstm,merge,recompress,predictors,content"]),
-    ("+ object streams", ["--without", "merge,recompress,predictors,content"]),
-    ("+ duplicate merge", ["--without", "recompress,predictors,content"]),
-    ("+ libdeflate recompression", ["--without", "predictors,content"]),
-    ("+ predictor choice", ["--without", "content"]),
-    ("+ content in shortest text", []),
-    ("+ Zopfli (effort max)", ["--effort", "max"]),
+    ("compact syntax only", ["--without", "objstm,merge,recompress,predictors,content"], None),
+    ("+ object streams", ["--without", "merge,recompress,predictors,content"], None),
+    ("+ duplicate merge", ["--without", "recompress,predictors,content"], None),
+    ("+ libdeflate recompression", ["--without", "predictors,content"], None),
+    ("+ predictor choice", ["--without", "content"], None),
+    ("+ content in shortest text", [], "smallest"),
+    ("+ Zopfli (effort max)", ["--effort", "max"], "smallest-max"),
 )
 MEMORY_FACTOR = 4.0
 MEMORY_EXTRA = 64 * 1048576
@@ -55,7 +58,10 @@ def large_file(megabytes):
 
 
 def run(command, out):
-    """Runs one command; returns (output size or None when it failed, seconds, peak KiB)."""
+    """Runs one command; returns (output size or None when it failed, seconds, peak KiB).
+    An empty command is a run left out: no output, no time."""
+    if not command:
+        return None, 0.0, 0
     if os.path.exists(out):
         os.remove(out)
     status, seconds, peak = timed(command)
@@ -75,7 +81,7 @@ def compare(files, lines, work):
             out = os.path.join(work, name + ".pdf")
             out_size, seconds, peak = run(make(path, out), out)
             results[name].append((size, out_size, seconds, peak))
-            shown = "FAIL" if out_size is None else "%d" % out_size
+            shown = ("FAIL" if seconds > 0 else "skipped") if out_size is None else "%d" % out_size
             cells.append("%11s %7.2fs %5dM" % (shown, seconds, peak // 1024))
         print("%-30s %11d " % (os.path.basename(path)[:30], size) + " ".join("%27s" % c for c in cells))
         sys.stdout.flush()
@@ -96,7 +102,7 @@ def report(files, results, base):
     for name, rows in results.items():
         total = sum(never_larger(r) for r in rows)
         seconds = sum(r[2] for r in rows)
-        failed = [os.path.basename(f) for f, r in zip(files, rows) if r[1] is None]
+        failed = [os.path.basename(f) for f, r in zip(files, rows) if r[1] is None and r[2] > 0]
         print("%-14s never-larger total %11d  of sources %.4f  vs %s %.4f  wall %8.2fs"
               "  vs %s %.2f%s" % (
                   name, total, total / source_total, base, total / base_total, seconds, base,
@@ -118,21 +124,31 @@ def report(files, results, base):
         print("%s: peak memory over 4 x source + 64 MB on: %s" % (name, ", ".join(heavy) or "none"))
 
 
-def step_table(files, driver, work, verify):
+def step_table(files, driver, work, results):
+    """The step table over `files`, the first len(files) rows of `results`."""
     print()
-    print("step table (raw output totals over all files; saved = the line above minus this line)")
+    print("step table over %d files (raw output totals; saved = the line above minus this line)"
+          % len(files))
     out = os.path.join(work, "step.pdf")
-    previous = None
     source_total = sum(os.path.getsize(f) for f in files)
     print("%-28s %12s %12s %10s" % ("step", "total", "saved", "wall"))
     print("%-28s %12d" % ("sources", source_total))
-    for label, extra in STEPS:
-        total = 0
-        seconds = 0.0
-        for path in files:
-            size, spent, _ = run([driver, path, out] + extra + verify, out)
-            total += os.path.getsize(path) if size is None else size
-            seconds += spent
+    previous = None
+    for label, extra, column in STEPS:
+        if column in results:
+            rows = results[column][:len(files)]
+            if any(r[1] is None for r in rows):
+                print("%-28s (not measured on every file)" % label)
+                continue
+            total = sum(r[1] for r in rows)
+            seconds = sum(r[2] for r in rows)
+        else:
+            total = 0
+            seconds = 0.0
+            for path in files:
+                size, spent, _ = run([driver, path, out] + extra, out)
+                total += os.path.getsize(path) if size is None else size
+                seconds += spent
         saved = "" if previous is None else "%d" % (previous - total)
         print("%-28s %12d %12s %9.2fs" % (label, total, saved, seconds))
         sys.stdout.flush()
@@ -145,6 +161,8 @@ def main():
                         default=os.path.join(ROOT, "build-release", "bin", "pdfcore_smallest_bench"))
     parser.add_argument("--large-megabytes", type=int, default=100,
                         help="size of the generated file; 0 leaves it out")
+    parser.add_argument("--max-below", type=float, default=20.0,
+                        help="effort max only on files below this many megabytes")
     parser.add_argument("--no-steps", action="store_true", help="skip the step table")
     parser.add_argument("--no-max", action="store_true", help="skip effort max in the comparison")
     parser.add_argument("--verify", action="store_true",
@@ -156,13 +174,16 @@ def main():
     files = []
     for folder in args.folders:
         files += sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.lower().endswith(".pdf"))
+    folder_files = list(files)
     if args.large_megabytes > 0:
         files.append(large_file(args.large_megabytes))
     verify = ["--verify"] if args.verify else []
     driver = args.driver
     lines = [("smallest", lambda s, o: [driver, s, o] + verify)]
     if not args.no_max:
-        lines.append(("smallest-max", lambda s, o: [driver, s, o, "--effort", "max"] + verify))
+        max_bytes = args.max_below * 1048576
+        lines.append(("smallest-max", lambda s, o: [driver, s, o, "--effort", "max"] + verify
+                      if os.path.getsize(s) < max_bytes else []))
     lines.append(("qpdf", lambda s, o: ["qpdf", "--object-streams=generate", "--recompress-flate",
                                         "--compression-level=9", s, o]))
 
@@ -171,7 +192,7 @@ def main():
         results = compare(files, lines, work)
         report(files, results, "qpdf")
         if not args.no_steps:
-            step_table(files, driver, work, verify)
+            step_table(folder_files, driver, work, results)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

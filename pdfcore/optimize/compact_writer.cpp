@@ -22,7 +22,7 @@ namespace {
 // Objects per object stream tried when measuring: fewer costs more stream headers and gives
 // the compressor less shared context; more makes a reader decompress more to reach one
 // object.
-constexpr std::array<std::size_t, 5> kObjectsPerStream = {100, 200, 400, 800, 1600};
+constexpr std::array<std::size_t, 7> kObjectsPerStream = {100, 200, 400, 800, 1600, 3200, 6400};
 constexpr char kBinaryComment[] = "%\xE2\xE3\xCF\xD3\n";
 
 bool IsFilterKey(std::string_view key) {
@@ -68,6 +68,7 @@ private:
     void RecodeStreams();
     void MergeEqualObjects();
     void AssignNumbers();
+    void NumberPackedObjectsFirst();
     void NumberFrom(std::int32_t start, bool stopAtPages);
     // The object's text (a stream's dictionary) with references written by `reference`.
     std::string ValueText(std::int32_t node, const TReferenceText& reference) const;
@@ -299,6 +300,20 @@ void TCompactWriter::AssignNumbers() {
     NumberFrom(m_graph.Info(), false);
 }
 
+// Objects that go into object streams take the low numbers, in the order given, and the
+// streams follow. The cross-reference stream then holds one run of compressed entries whose
+// rows differ from the row above by the same few bytes, which the Up predictor turns into
+// nearly nothing, instead of compressed and plain entries mixed; and the objects referenced
+// most often (dictionaries) get the shortest numbers.
+void TCompactWriter::NumberPackedObjectsFirst() {
+    std::stable_partition(m_order.begin(), m_order.end(), [&](std::int32_t node) {
+        return m_streamIndex[static_cast<std::size_t>(node)] < 0;
+    });
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        m_number[static_cast<std::size_t>(m_order[i])] = static_cast<std::int32_t>(i + 1);
+    }
+}
+
 TReferenceText TCompactWriter::NumberedReference() const {
     return [this](TCompactText& out, const TPDFIndRef& reference) {
         const std::int32_t number = NewNumber(m_graph.Target(reference));
@@ -487,6 +502,9 @@ std::string TCompactWriter::Write(TOptimizeResult& result) {
     RecodeStreams();
     MergeEqualObjects();
     AssignNumbers();
+    if (m_options.UseObjectStreams) {
+        NumberPackedObjectsFirst();
+    }
 
     std::string out = "%PDF-";
     out += m_document.Version() > "1.5" ? m_document.Version() : std::string("1.5");
