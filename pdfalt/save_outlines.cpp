@@ -1,7 +1,6 @@
 #include "save_outlines.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -62,6 +61,13 @@ private:
         }
     }
 
+    static void CopyEntry(const TkvOutlineItemView& item, std::string_view key,
+                          TkvPDFDictObject& dict) {
+        if (const TkvPDFObject* value = item.Dict->Find(key)) {
+            dict.Add(key, value->Clone());
+        }
+    }
+
     std::unique_ptr<TkvPDFIndirectReference> Reference(const TkvOutlineItemView& item) const {
         return std::make_unique<TkvPDFIndirectReference>(m_tag, item.ObjectNumber, item.Generation);
     }
@@ -112,17 +118,15 @@ private:
             const TkvOutlineItemView& item = *kept[i];
             auto dict = std::make_unique<TkvPDFDictObject>();
             if (item.Dict != nullptr) {
-                static constexpr std::array<std::string_view, 4> kCopied = {"/Dest", "/Title", "/F",
-                                                                            "/A"};
-                for (const std::string_view key : kCopied) {
-                    if (const TkvPDFObject* value = item.Dict->Find(key)) {
-                        dict->Add(key, value->Clone());
-                    }
-                }
+                // The written order is /Dest, /Title, /C, /F, /A; /C goes out resolved.
+                CopyEntry(item, "/Dest", *dict);
+                CopyEntry(item, "/Title", *dict);
                 if (const auto* color =
                         As<TkvPDFArrayObject>(m_main.Resolve(item.Dict->Find("/C")))) {
                     dict->Add("/C", color->Clone());
                 }
+                CopyEntry(item, "/F", *dict);
+                CopyEntry(item, "/A", *dict);
             }
             CopyOtherEntries(item, {"/Dest", "/Title", "/F", "/A", "/C"}, *dict);
             dict->Add("/Parent", Reference(parent));

@@ -75,7 +75,7 @@ TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
     TkvOutlineItemView root = Item(50, "<< /Type /Outlines /Extra 1 >>");
     TkvOutlineItemView first = Item(51,
                                     "<< /Title (One) /SE 30 0 R /Dest [10 0 R /Fit] /C 30 0 R "
-                                    "/F 2 /Extra (kept) >>",
+                                    "/A 30 0 R /F 2 /Extra (kept) >>",
                                     /*closed=*/true);
     first.Children.push_back(Item(52, "<< /Title (One.A) /A << /S /URI /URI (u) >> >>"));
     first.Children.push_back(Item(53, "<< /Title (One.B) /Dest [11 0 R /XYZ 0 0 0] >>"));
@@ -90,8 +90,8 @@ TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
               "/Count 2\r\n>>");
     // The listed entries first, /C as the resolved array, then the item's other entries in
     // their order; a closed item counts its direct children negatively.
-    EXPECT_EQ(Written(51), "<<\r\n/Dest [ 10 0 R /Fit ]\r\n/Title (One)\r\n/F 2\r\n"
-                           "/C [ 1 0 0 ]\r\n/SE 30 0 R\r\n/Extra (kept)\r\n"
+    EXPECT_EQ(Written(51), "<<\r\n/Dest [ 10 0 R /Fit ]\r\n/Title (One)\r\n/C [ 1 0 0 ]\r\n"
+                           "/F 2\r\n/A 30 0 R\r\n/SE 30 0 R\r\n/Extra (kept)\r\n"
                            "/Parent 50 0 R\r\n/Next 54 0 R\r\n"
                            "/First 52 0 R\r\n/Last 53 0 R\r\n/Count -2\r\n>>");
     EXPECT_EQ(Written(52), "<<\r\n/Title (One.A)\r\n/A <<\r\n/S /URI\r\n/URI (u)\r\n>>\r\n"
