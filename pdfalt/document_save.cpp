@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "document_state.h"
+#include "document_access.h"
 #include "platform/programs.h"
 
 #include "pdfalt/errors.h"
@@ -436,7 +436,7 @@ void SetOpenFileHook(TkvOpenFileHook hook) {
 }
 
 void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out) {
-    TkvDocumentState& state = document.State();
+    TkvDocumentState& state = TkvDocumentAccess::State(document);
     if (state.Encryption->Enabled() && !state.Encryptor) {
         state.Encryptor =
             std::make_unique<TkvPDFEncryption>(*state.Encryption, state.Info.GetCreationDate());
@@ -484,7 +484,7 @@ void WriteLoadedDocument(TkvCustomPDFDocument& document, std::ostream& out) {
 void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode) {
     // This library has no settings dialog; ShowSetupDialog has nothing to show.
     const std::string target = PathWithPdfExtension(path);
-    ApplyFormFlag(State(), formFlagMode);
+    ApplyFormFlag(*m_state, formFlagMode);
     const auto status = [this](const std::string& text) {
         if (OnStatusMessage) {
             OnStatusMessage(*this, text);

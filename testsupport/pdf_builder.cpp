@@ -1,5 +1,6 @@
 #include "testsupport/pdf_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -204,6 +205,39 @@ std::string TextPagesDocument(int pages) {
         builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                                  std::to_string(page + 1) + " 0 R >>");
         builder.Stream(page + 1, "", content);
+    }
+    builder.Trailer("/Root 1 0 R");
+    return builder.Build();
+}
+
+std::string StructureTreeDocument(int elements) {
+    constexpr int kFanOut = 8;
+    constexpr int kRoot = 4;
+    constexpr int kFirst = 5;
+    PdfBuilder builder;
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R "
+                      "/MarkInfo << /Marked true >> >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /StructParents 0 >>");
+    const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+    // Element i (0-based) is object kFirst + i; its children are kFanOut * i + 1 ... on.
+    std::string rootKids;
+    for (int child = 0; child < std::min(kFanOut, elements); ++child) {
+        rootKids += ref(kFirst + child) + " ";
+    }
+    builder.Object(kRoot, "<< /Type /StructTreeRoot /K [" + rootKids + "] >>");
+    for (int i = 0; i < elements; ++i) {
+        const int parent = i < kFanOut ? kRoot : kFirst + (i - kFanOut) / kFanOut;
+        std::string kids;
+        for (int c = 0; c < kFanOut; ++c) {
+            const long long child = static_cast<long long>(kFanOut) * (i + 1) + c;
+            if (child < elements) {
+                kids += ref(kFirst + static_cast<int>(child)) + " ";
+            }
+        }
+        builder.Object(kFirst + i, "<< /Type /StructElem /S /P /P " + ref(parent) + " /Pg " +
+                                       ref(3) + " /K [" + kids + ref(kRoot) + " " +
+                                       std::to_string(i) + "] >>");
     }
     builder.Trailer("/Root 1 0 R");
     return builder.Build();

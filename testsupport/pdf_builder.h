@@ -70,6 +70,12 @@ std::string GeneratedDocument(int objects, bool xrefStream);
 // of text: a document that content compression makes smaller.
 std::string TextPagesDocument(int pages);
 
+// A one-page document whose catalog holds a /StructTreeRoot (object 4) with `elements`
+// structure elements (objects 5 on) in a tree of fan-out 8: each element names its parent
+// with /P, its children with /K and the page with /Pg. Every element's /K also leads back to
+// the root, so the graph is cyclic through /K as well as through /P.
+std::string StructureTreeDocument(int elements);
+
 // A classic cross-reference entry "oooooooooo ggggg n" plus its end bytes.
 std::string XrefEntry(std::int64_t offset, int generation, char type,
                       const std::string& end = "\r\n");

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "document_state.h"
+#include "document_access.h"
 #include "pdfalt/errors.h"
 #include "tests/error_text.h"
 #include "testsupport/corpus.h"
@@ -28,12 +28,12 @@ struct FileFixture {
 
 const TkvPDFDictObject* PageDict(TkvPDFDocument& document, int index) {
     return As<TkvPDFDictObject>(
-        document.State().Pages.at(static_cast<std::size_t>(index))->Value.get());
+        TkvDocumentAccess::State(document).Pages.at(static_cast<std::size_t>(index))->Value.get());
 }
 
 TkvPDFIndirectObject* Stored(TkvPDFDocument& document, int number) {
     const TkvPDFIndirectReference reference(document.DocumentTag(), number, 0);
-    return document.State().Store.Find(&reference);
+    return TkvDocumentAccess::State(document).Store.Find(&reference);
 }
 
 // Catalog 1, a two-level page tree (2 -> 3 -> pages 4, 5) with /MediaBox on the root,
@@ -89,7 +89,7 @@ TEST(TkvPDFDocument, LoadsPagesFlatWithInheritedAttributes) {
     EXPECT_EQ(Stored(document, 3), nullptr);
     // Catalog entries without a record are kept in their order and walked: the structure
     // element's page counts as a use of the page.
-    const TkvPDFDictObject& others = document.State().Catalog.Others;
+    const TkvPDFDictObject& others = TkvDocumentAccess::State(document).Catalog.Others;
     ASSERT_EQ(others.Count(), 4);
     EXPECT_EQ(others.KeyAt(0)->Name, "/StructTreeRoot");
     EXPECT_EQ(others.KeyAt(1)->Name, "/PageLabels");
@@ -99,8 +99,8 @@ TEST(TkvPDFDocument, LoadsPagesFlatWithInheritedAttributes) {
     ASSERT_NE(Stored(document, 9), nullptr);
     ASSERT_NE(Stored(document, 10), nullptr);
     EXPECT_EQ(Stored(document, 8)->UseCount, 2); // the catalog and the element's /P
-    EXPECT_EQ(document.State().Pages[0]->UseCount, 2);
-    EXPECT_EQ(document.State().Store.HighestNumber, 11);
+    EXPECT_EQ(TkvDocumentAccess::State(document).Pages[0]->UseCount, 2);
+    EXPECT_EQ(TkvDocumentAccess::State(document).Store.HighestNumber, 11);
 }
 
 TEST(TkvPDFDocument, PathsAndMissingFiles) {
@@ -131,7 +131,7 @@ TEST(TkvPDFDocument, FailedLoadLeavesNothingBehind) {
     EXPECT_EQ(ErrorOf([&] { document.LoadFromBytes(broken); }), "Unexpected Error");
     EXPECT_FALSE(document.IsLoaded());
     ASSERT_TRUE(document.LoadFromBytes(TwoPageFile()));
-    EXPECT_EQ(document.State().Info.Dict().Find("/Stale"), nullptr);
+    EXPECT_EQ(TkvDocumentAccess::State(document).Info.Dict().Find("/Stale"), nullptr);
     EXPECT_EQ(document.PageCount(), 2);
 }
 
@@ -231,7 +231,7 @@ TEST(TkvPDFDocument, LongReferenceChainsDoNotExhaustTheStack) {
     TkvPDFDocument document;
     ASSERT_TRUE(document.LoadFromFile(file.path));
     EXPECT_NE(Stored(document, last), nullptr);
-    EXPECT_EQ(document.State().Store.Count(), last - 2); // page 3 and objects 4..last
+    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(), last - 2); // page 3 and objects 4..last
 }
 
 // A structure tree is walked like any other kept entry: every element is read once, a
@@ -253,9 +253,26 @@ TEST(TkvPDFDocument, LargeStructureTreesWithCyclesLoad) {
     FileFixture file(builder.Trailer("/Root 1 0 R").Build());
     TkvPDFDocument document;
     ASSERT_TRUE(document.LoadFromFile(file.path));
-    EXPECT_EQ(document.State().Store.Count(), kElements + 2); // the page, the root, elements
+    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(), kElements + 2); // the page, the root, elements
     EXPECT_EQ(Stored(document, 4)->UseCount, 3);              // catalog, first /P, last /K
-    EXPECT_EQ(document.State().Pages[0]->UseCount, kElements + 1);
+    EXPECT_EQ(TkvDocumentAccess::State(document).Pages[0]->UseCount, kElements + 1);
+}
+
+// A wide structure tree, cyclic through /K (every element's kids lead back to the root) and
+// through /P: each element is read once, every other reference to it only counts a use, and
+// the load ends. (The load time per element up to a million elements is measured by
+// bench/pdfalt_structure_tree_bench.cpp; a million here would cost minutes under the
+// sanitizers.)
+TEST(TkvPDFDocument, LargeCyclicStructureTreesLoadEachElementOnce) {
+    constexpr int kElements = 100000;
+    TkvPDFDocument document;
+    ASSERT_TRUE(document.LoadFromBytes(testsupport::StructureTreeDocument(kElements)));
+    const TkvDocumentState& state = TkvDocumentAccess::State(document);
+    EXPECT_EQ(state.Store.Count(), kElements + 2); // the page, the root, the elements
+    // The catalog, the root's 8 kids by /P and every element's /K.
+    EXPECT_EQ(Stored(document, 4)->UseCount, 1 + 8 + kElements);
+    EXPECT_EQ(Stored(document, 4 + kElements)->UseCount, 1); // a leaf, named by its parent
+    EXPECT_EQ(state.Pages[0]->UseCount, kElements + 1);
 }
 
 TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
@@ -281,7 +298,7 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
     FileFixture file(pdf);
     TkvPDFDocument document;
     ASSERT_TRUE(document.LoadFromFile(file.path));
-    TkvDocumentState& state = document.State();
+    TkvDocumentState& state = TkvDocumentAccess::State(document);
 
     // The direct form moved into the store under a new number.
     const auto* form = As<TkvPDFIndirectReference>(state.Catalog.AcroForm.get());
@@ -376,10 +393,10 @@ TEST(TkvPDFDocument, EncryptedFiles) {
         EXPECT_TRUE(document.Encryption().Enabled());
         EXPECT_EQ(As<TkvPDFStringObject>(PageDict(document, 0)->Find("/T"))->Content(), "Secret");
         const auto* contents =
-            document.State().Store.Find(PageDict(document, 0)->Find("/Contents"));
+            TkvDocumentAccess::State(document).Store.Find(PageDict(document, 0)->Find("/Contents"));
         ASSERT_NE(contents, nullptr); // qpdf renumbers: follow the page's reference
         EXPECT_EQ(As<TkvPDFStreamObject>(contents->Value.get())->Data, "BT (Hello) Tj ET");
-        EXPECT_EQ(As<TkvPDFStringObject>(document.State().Info.Dict().Find("/Title"))->Content(),
+        EXPECT_EQ(As<TkvPDFStringObject>(TkvDocumentAccess::State(document).Info.Dict().Find("/Title"))->Content(),
                   "Info title");
     }
     // A user password: refused without OnPassword, accepted when the event gives it.

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "document_save.h"
-#include "document_state.h"
+#include "document_access.h"
 #include "filters/filter.h"
 #include "pdfalt/errors.h"
 #include "save_test_support.h"
@@ -104,10 +104,10 @@ protected:
 struct Reloaded {
     explicit Reloaded(const std::string& path) { EXPECT_TRUE(document.LoadFromFile(path)); }
 
-    TkvPDFObject* Resolve(TkvPDFObject* value) { return document.State().Store.Resolve(value); }
+    TkvPDFObject* Resolve(TkvPDFObject* value) { return TkvDocumentAccess::State(document).Store.Resolve(value); }
     TkvPDFDictObject& Page(int index) {
         return *As<TkvPDFDictObject>(
-            document.State().Pages.at(static_cast<std::size_t>(index))->Value.get());
+            TkvDocumentAccess::State(document).Pages.at(static_cast<std::size_t>(index))->Value.get());
     }
     TkvPDFStreamObject& Contents(int index) {
         return *As<TkvPDFStreamObject>(Resolve(Page(index).Find("/Contents")));
@@ -118,7 +118,7 @@ struct Reloaded {
         return *As<TkvPDFStreamObject>(Resolve(xobjects->Find(name)));
     }
     std::string FilterOf(const TkvPDFStreamObject& stream) {
-        const TkvValueWriter writer(document.State().Store, nullptr, nullptr);
+        const TkvValueWriter writer(TkvDocumentAccess::State(document).Store, nullptr, nullptr);
         const TkvPDFObject* filter = stream.Dict->Find("/Filter");
         return filter ? writer.Text(filter, kNoEncryption) : "";
     }
@@ -158,7 +158,7 @@ TEST_F(SaveFixture, NestedPageTreeBecomesOneFlatRoot) {
     Reloaded saved(PathOf("flat.pdf"));
     EXPECT_EQ(saved.document.PageCount(), 3);
     // The information dictionary keeps its entries and names the new producer.
-    const TkvPDFDictObject& info = saved.document.State().Info.Dict();
+    const TkvPDFDictObject& info = TkvDocumentAccess::State(saved.document).Info.Dict();
     EXPECT_EQ(As<TkvPDFStringObject>(info.Find("/Title"))->Content(), "Saved twice");
     std::string producer = "\xFE\xFF";
     for (const char c : std::string_view("Kavella Quillbox V2.5")) {
@@ -292,7 +292,7 @@ TEST_F(SaveFixture, NeedAppearancesModes) {
         Save(name, c.mode);
         Reloaded saved(PathOf(name));
         auto* form =
-            As<TkvPDFDictObject>(saved.Resolve(saved.document.State().Catalog.AcroForm.get()));
+            As<TkvPDFDictObject>(saved.Resolve(TkvDocumentAccess::State(saved.document).Catalog.AcroForm.get()));
         ASSERT_NE(form, nullptr);
         const auto* flag = As<TkvPDFBooleanObject>(form->Find("/NeedAppearances"));
         EXPECT_EQ(flag == nullptr ? "" : flag->Value == 1 ? "true" : "false", c.expected);
@@ -328,7 +328,7 @@ TEST_F(SaveFixture, OutlinesAreRebuiltAroundUnusedPages) {
     EXPECT_NE(ObjectBody(pdf, 1).find("/PageMode /UseOutlines\r\n"), std::string::npos);
 
     Reloaded saved(PathOf("outlines.pdf"));
-    const auto& items = saved.document.State().Outlines;
+    const auto& items = TkvDocumentAccess::State(saved.document).Outlines;
     const auto title = [](const TkvPDFOutline& item) {
         return As<TkvPDFStringObject>(item.Dict->Find("/Title"))->Content();
     };
@@ -341,7 +341,7 @@ TEST_F(SaveFixture, OutlinesAreRebuiltAroundUnusedPages) {
     // The named destination was made explicit on loading and points at the third page.
     const auto* dest = As<TkvPDFArrayObject>(items[1]->Dict->Find("/Dest"));
     ASSERT_NE(dest, nullptr);
-    EXPECT_EQ(saved.Resolve(dest->Item(0)), saved.document.State().Pages[2]->Value.get());
+    EXPECT_EQ(saved.Resolve(dest->Item(0)), TkvDocumentAccess::State(saved.document).Pages[2]->Value.get());
     if (testsupport::HaveProgram("qpdf")) {
         const auto check = testsupport::QpdfCheck(PathOf("outlines.pdf"));
         EXPECT_EQ(check.ExitCode, 0) << check.Output;

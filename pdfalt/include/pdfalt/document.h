@@ -157,12 +157,11 @@ public:
     TkvNotifyEvent OnBeginRead;
     TkvNotifyEvent OnEndRead;
 
-    // Library internals (store, pages, trailer, catalog, outlines, crypt objects) for the
-    // loader and the writer; not for the application.
-    TkvDocumentState& State() { return *m_state; }
-    const TkvDocumentState& State() const { return *m_state; }
-
 private:
+    // The loader and the writer reach the state through the library's private
+    // TkvDocumentAccess.
+    friend struct TkvDocumentAccess;
+
     void Reset();
     void ReleaseReader();
     void ReadStructure(std::string bytes);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document_state.h"
@@ -53,5 +55,15 @@ private:
     int m_chain = 0;
     std::vector<TkvObjectId> m_deferred;
 };
+
+// The lookup text of a destination name: a name without its "/", a string's bytes; nullopt
+// for any other value.
+std::optional<std::string> DestinationKey(const TkvPDFObject* object);
+
+// Where a named destination stands for an explicit one: under /Dest, and under /D of a GoTo
+// action. The /D of a GoToR or GoToE action names a destination in another file, and other
+// dictionaries use /D for their own purposes (dash arrays, bead lists, ...).
+bool IsDestinationEntry(const TkvPDFDictObject& dict, std::string_view key,
+                        TkvReferenceWalker& walker);
 
 } // namespace pdfalt
