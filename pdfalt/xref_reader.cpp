@@ -314,6 +314,12 @@ void TkvXRefReader::Apply(const Section& section) {
     }
     for (const auto& [number, item] : section.Stream) {
         m_streamEntries.Put(number, item);
+        // Sections are applied oldest first, and OffsetOf asks the classic table first: an
+        // object that a newer stream section places in the file (a hybrid file's /XRefStm
+        // holds the updated catalog, say) must not be read from an older table's offset.
+        if (item.EntryType == 1) {
+            m_table.Erase(number);
+        }
     }
 }
 

@@ -19,6 +19,7 @@ namespace pdfalt {
 template <typename T> class TkvEntryList {
 public:
     void Put(std::int32_t number, const T& entry) { m_entries[number] = entry; }
+    void Erase(std::int32_t number) { m_entries.erase(number); }
     const T* Find(std::int32_t number) const {
         const auto found = m_entries.find(number);
         return found == m_entries.end() ? nullptr : &found->second;

@@ -371,6 +371,27 @@ TEST(TkvXRefReader, HybridFileReadsItsXRefStm) {
     EXPECT_NE(hidden->Find("/Hidden"), nullptr);
 }
 
+// An update of a hybrid file: its classic table is empty and its /XRefStm places a new
+// catalog. The update wins over the older classic table's entry.
+TEST(TkvXRefReader, HybridUpdateWinsOverTheOlderTable) {
+    Doc doc;
+    doc.Obj(1, "<< /Type /Catalog /Old true >>");
+    const std::int64_t oldTable = static_cast<std::int64_t>(doc.text.size());
+    doc.text += "xref\n0 2\n" + testsupport::XrefEntry(0, 65535, 'f') +
+                testsupport::XrefEntry(doc.offsets[1], 0, 'n') +
+                "trailer\n<< /Size 2 /Root 1 0 R >>\n";
+    doc.Obj(1, "<< /Type /Catalog /New true >>");
+    const std::int64_t stm = static_cast<std::int64_t>(doc.text.size());
+    doc.StreamObj(2, "/Type /XRef /Size 3 /W [1 2 1] /Index [1 1]",
+                  Field(1, 1) + Field(doc.offsets[1], 2) + Field(0, 1));
+    const std::int64_t update = static_cast<std::int64_t>(doc.text.size());
+    doc.text += "xref\n0 0\ntrailer\n<< /Size 3 /Root 1 0 R /Prev " + std::to_string(oldTable) +
+                " /XRefStm " + std::to_string(stm) + " >>\n";
+    Structure s(doc.Finish(update));
+    s.Read();
+    EXPECT_EQ(s.xref.OffsetOf(1), doc.offsets[1]);
+}
+
 // Objects of one object stream: (number, text).
 using Contained = std::vector<std::pair<int, std::string>>;
 
