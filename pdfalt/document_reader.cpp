@@ -364,10 +364,9 @@ void TkvDocumentReader::ReadOtherCatalogEntries(const TkvPDFDictObject& catalog)
     for (std::size_t i = 0; i < catalog.Keys.size(); ++i) {
         const std::string& key = catalog.Keys[i]->Name;
         const TkvPDFObject* value = catalog.Values[i].get();
-        const bool held =
-            std::find(kHeld.begin(), kHeld.end(), key) != kHeld.end() ||
-            (key == "/Outlines" && m_state.Catalog.Outlines) ||
-            (key == "/ViewerPreferences" && m_state.Catalog.ViewerPreferences);
+        const bool held = std::find(kHeld.begin(), kHeld.end(), key) != kHeld.end() ||
+                          (key == "/Outlines" && m_state.Catalog.Outlines) ||
+                          (key == "/ViewerPreferences" && m_state.Catalog.ViewerPreferences);
         if (held || value == nullptr || others.IndexOf(key) >= 0) {
             continue;
         }

@@ -2,9 +2,11 @@
 
 #include "testsupport/content_token_compare.h"
 #include "testsupport/render_check.h"
+#include "testsupport/simple_filters.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -597,12 +599,58 @@ private:
         if (src.Data != nullptr && *src.Data != *out.Data) {
             const std::string a = Base64Decode(src.Data->get<std::string>());
             const std::string b = Base64Decode(out.Data->get<std::string>());
-            if (!IsContentStream(*src.Value, task.Where)) {
+            const std::optional<std::string> undone = WithoutAddedFilters(*src.Value, *out.Value, b);
+            if (undone && *undone == a) {
+                // compressed again in front of filters qpdf cannot undo: the same data
+            } else if (!IsContentStream(*src.Value, task.Where)) {
                 Report(task.Path, "stream data differs (" + FirstDifference(a, b) + ")");
             } else if (const auto difference = ContentDifference(a, b)) {
                 Report(task.Path, "content differs (" + *difference + ")");
             }
         }
+    }
+
+    // A stream's filter names as qpdf leaves them: only those it could not undo.
+    static std::vector<std::string> FilterNames(const State& doc, const Json& dict) {
+        std::vector<std::string> names;
+        const Json& filter = doc.Entry(dict, "/Filter");
+        if (IsName(filter)) {
+            names.push_back(filter.get<std::string>());
+        } else if (filter.is_array()) {
+            for (const Json& item : filter) {
+                const Json& name = *doc.Resolve(item).Value;
+                names.push_back(IsName(name) ? name.get<std::string>() : std::string());
+            }
+        }
+        return names;
+    }
+
+    // Allowed: a stream whose filters qpdf cannot undo (an unknown filter), compressed once
+    // more in front of them. qpdf then hands over both streams still encoded; the output's
+    // added /FlateDecode or /RunLengthDecode filters are undone here, and what is left must be
+    // the source's data under the source's filters. nullopt when the output is not so made.
+    std::optional<std::string> WithoutAddedFilters(const Json& srcDict, const Json& outDict,
+                                                   std::string data) const {
+        const std::vector<std::string> srcFilters = FilterNames(m_src, srcDict);
+        const std::vector<std::string> outFilters = FilterNames(m_out, outDict);
+        if (srcFilters.empty() || outFilters.size() <= srcFilters.size() ||
+            !std::equal(srcFilters.begin(), srcFilters.end(),
+                        outFilters.end() - static_cast<std::ptrdiff_t>(srcFilters.size()))) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i + srcFilters.size() < outFilters.size(); ++i) {
+            std::optional<std::string> decoded;
+            if (outFilters[i] == "/FlateDecode") {
+                decoded = InflateData(data);
+            } else if (outFilters[i] == "/RunLengthDecode") {
+                decoded = RunLengthDecodeData(data);
+            }
+            if (!decoded) {
+                return std::nullopt;
+            }
+            data = std::move(*decoded);
+        }
+        return data;
     }
 
     // Pages match by position and page-tree nodes match each other; returns whether the
@@ -745,8 +793,8 @@ LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJso
 
 LosslessComparison CompareLossless(const std::filesystem::path& source,
                                    const std::filesystem::path& output,
-                                   const std::string& sourcePassword) {
-    return CompareLossless(QpdfJsonDocument(source, sourcePassword), QpdfJsonDocument(output));
+                                   const std::string& password) {
+    return CompareLossless(QpdfJsonDocument(source, password), QpdfJsonDocument(output, password));
 }
 
 } // namespace testsupport

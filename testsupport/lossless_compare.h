@@ -17,6 +17,8 @@
 //   - an outline item's /Count, /Parent, /Prev and /Last (/First and /Next are followed);
 //   - a named destination (/Dest, or the /D of a GoTo action) written as the explicit
 //     destination it names;
+//   - a stream whose filters qpdf cannot undo, compressed again with /FlateDecode or
+//     /RunLengthDecode in front of them (the added filters are undone before comparing);
 //   - a real number moved by at most 0.00005;
 //   - with ContentComparison::Tokens, a content stream (page contents, form XObjects, tiling
 //     patterns, Type 3 glyph procedures, annotation appearances) rewritten with the same
@@ -69,8 +71,10 @@ enum class ContentComparison { Bytes, Tokens };
 LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJsonDocument& output,
                                    ContentComparison content = ContentComparison::Bytes);
 
+// `password` opens both files (our writers keep a source's passwords; qpdf ignores a password
+// for a file that is not encrypted).
 LosslessComparison CompareLossless(const std::filesystem::path& source,
                                    const std::filesystem::path& output,
-                                   const std::string& sourcePassword = {});
+                                   const std::string& password = {});
 
 } // namespace testsupport

@@ -215,8 +215,9 @@ std::string StructureTreeDocument(int elements) {
     constexpr int kRoot = 4;
     constexpr int kFirst = 5;
     PdfBuilder builder;
-    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R "
-                      "/MarkInfo << /Marked true >> >>")
+    builder
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R "
+                   "/MarkInfo << /Marked true >> >>")
         .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
         .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /StructParents 0 >>");
     const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };

@@ -253,8 +253,9 @@ TEST(TkvPDFDocument, LargeStructureTreesWithCyclesLoad) {
     FileFixture file(builder.Trailer("/Root 1 0 R").Build());
     TkvPDFDocument document;
     ASSERT_TRUE(document.LoadFromFile(file.path));
-    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(), kElements + 2); // the page, the root, elements
-    EXPECT_EQ(Stored(document, 4)->UseCount, 3);              // catalog, first /P, last /K
+    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(),
+              kElements + 2);                    // the page, the root, elements
+    EXPECT_EQ(Stored(document, 4)->UseCount, 3); // catalog, first /P, last /K
     EXPECT_EQ(TkvDocumentAccess::State(document).Pages[0]->UseCount, kElements + 1);
 }
 

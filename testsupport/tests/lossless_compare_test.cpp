@@ -32,7 +32,8 @@ std::map<int, std::string> BaseObjects() {
         {9, "<< /Type /Annot /Subtype /Link /Rect [0 0 10.5 10] /P 3 0 R "
             "/A << /S /GoToR /F (other.pdf) /D (Pitches) >> >>"},
         {10, "<< /Producer (maker) /Title (T) /ModDate (D:20200101) >>"},
-        {11, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>stream:0 0 m"},
+        {11, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Raw 12 0 R >>stream:0 0 m"},
+        {12, "<< /Filter /Potato >>stream:potato"}, // a filter nobody can undo
         {14, "<< /Type /Metadata /Subtype /XML >>stream:<x/>"},
     };
 }
@@ -149,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{6, "<< /Title (A) /Parent 5 0 R /Next 7 0 R /Dest " + kPageSix + " >>"},
               {7, "<< /Title (B) /Parent 5 0 R /Prev 6 0 R /A << /S /GoTo /D " + kPageSix + " >> >>"}},
              nullptr},
+        Case{"UnknownFilterCompressedAgain",
+             {{12, "<< /Filter [/RunLengthDecode /Potato] >>stream:\x05potato\x80"}},
+             nullptr},
         Case{"RealWithinFourDecimals",
              {{9, "<< /Type /Annot /Subtype /Link /Rect [0 0 10.50004 10] /P 3 0 R "
                   "/A << /S /GoToR /F (other.pdf) /D (Pitches) >> >>"}},
@@ -163,8 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "/Outlines 5 0 R /Names << /Dests 8 0 R >> /Lang (en) >>"}},
              "/Root/Metadata"},
         Case{"ChangedStreamByte",
-             {{11, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>stream:0 0 l"}},
+             {{11, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Raw 12 0 R >>stream:0 0 l"}},
              "page1/Resources/XObject/X1"},
+        Case{"UnknownFilterDataChanged",
+             {{12, "<< /Filter [/RunLengthDecode /Potato] >>stream:\x05potatx\x80"}},
+             "page1/Resources/XObject/X1/Raw"},
         Case{"ChangedPageContent", {{4, "stream:BT  ET"}}, "page1/Contents"},
         Case{"ChangedNumber",
              {{9, "<< /Type /Annot /Subtype /Link /Rect [0 0 10.5001 10] /P 3 0 R "
