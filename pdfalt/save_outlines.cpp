@@ -121,9 +121,12 @@ private:
                 // The written order is /Dest, /Title, /C, /F, /A; /C goes out resolved.
                 CopyEntry(item, "/Dest", *dict);
                 CopyEntry(item, "/Title", *dict);
+                // A colour that is no array is kept as it stands rather than lost.
                 if (const auto* color =
                         As<TkvPDFArrayObject>(m_main.Resolve(item.Dict->Find("/C")))) {
                     dict->Add("/C", color->Clone());
+                } else {
+                    CopyEntry(item, "/C", *dict);
                 }
                 CopyEntry(item, "/F", *dict);
                 CopyEntry(item, "/A", *dict);

@@ -80,14 +80,13 @@ TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
     first.Children.push_back(Item(52, "<< /Title (One.A) /A << /S /URI /URI (u) >> >>"));
     first.Children.push_back(Item(53, "<< /Title (One.B) /Dest [11 0 R /XYZ 0 0 0] >>"));
     root.Children.push_back(std::move(first));
-    root.Children.push_back(Item(54, "<< /Title (Two) >>"));
+    root.Children.push_back(Item(54, "<< /C /Red /Title (Two) >>"));
 
     RebuildOutlines(root, main, save, kTestTag, onWarning);
 
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{50, 51, 52, 53, 54}));
-    EXPECT_EQ(Written(50),
-              "<<\r\n/Type /Outlines\r\n/Extra 1\r\n/First 51 0 R\r\n/Last 54 0 R\r\n"
-              "/Count 2\r\n>>");
+    EXPECT_EQ(Written(50), "<<\r\n/Type /Outlines\r\n/Extra 1\r\n/First 51 0 R\r\n/Last 54 0 R\r\n"
+                           "/Count 2\r\n>>");
     // The listed entries first, /C as the resolved array, then the item's other entries in
     // their order; a closed item counts its direct children negatively.
     EXPECT_EQ(Written(51), "<<\r\n/Dest [ 10 0 R /Fit ]\r\n/Title (One)\r\n/C [ 1 0 0 ]\r\n"
@@ -98,7 +97,8 @@ TEST_F(OutlineRebuild, LinksCountsAndCopiedEntries) {
                            "/Parent 51 0 R\r\n/Next 53 0 R\r\n>>");
     EXPECT_EQ(Written(53), "<<\r\n/Dest [ 11 0 R /XYZ 0 0 0 ]\r\n/Title (One.B)\r\n"
                            "/Parent 51 0 R\r\n/Prev 52 0 R\r\n>>");
-    EXPECT_EQ(Written(54), "<<\r\n/Title (Two)\r\n/Parent 50 0 R\r\n/Prev 51 0 R\r\n>>");
+    // A colour that is no array stays as it is.
+    EXPECT_EQ(Written(54), "<<\r\n/Title (Two)\r\n/C /Red\r\n/Parent 50 0 R\r\n/Prev 51 0 R\r\n>>");
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(main.HighestNumber, 40); // every item had a number
 }
