@@ -108,12 +108,21 @@ def report(files, results, base):
                   name, total, total / source_total, base, total / base_total, seconds, base,
                   seconds / max(base_time, 1e-9),
                   ("  FAILED: " + ", ".join(failed)) if failed else ""))
+        # A line left out on some files (effort max above its size bound) is also compared on
+        # the files it ran on alone.
+        ran = [(r, b) for r, b in zip(rows, results[base]) if r[2] > 0]
+        if len(ran) < len(rows):
+            own = sum(never_larger(r) for r, _ in ran)
+            theirs = sum(never_larger(b) for _, b in ran)
+            print("%-14s on the %d files it ran on: total %d vs %s %d, ratio %.4f; wall %.2fs vs"
+                  " %.2fs" % (name, len(ran), own, base, theirs, own / max(theirs, 1),
+                              sum(r[2] for r, _ in ran), sum(b[2] for _, b in ran)))
     for name, rows in results.items():
         if name == base:
             continue
         larger = ["%s (%d > %d)" % (os.path.basename(f), never_larger(r), never_larger(b))
                   for f, r, b in zip(files, rows, results[base])
-                  if never_larger(r) > never_larger(b)]
+                  if r[2] > 0 and never_larger(r) > never_larger(b)]
         heavy = ["%s (%dM > %dM)" % (os.path.basename(f), r[3] // 1024,
                                      (MEMORY_FACTOR * r[0] + MEMORY_EXTRA) // 1048576)
                  for f, r in zip(files, rows) if r[3] * 1024 > MEMORY_FACTOR * r[0] + MEMORY_EXTRA]
