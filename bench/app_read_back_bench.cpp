@@ -42,6 +42,10 @@ public:
     int SetOptionA(int value) override { return m_library.SetOptionA(value); }
     int SetOptionB(int value) override { return m_library.SetOptionB(value); }
     int SaveToFile(const std::string& path) override { return m_library.SaveToFile(path); }
+    int WriteCompact(const std::string& source, const std::string& output,
+                     app::Effort effort) override {
+        return m_library.WriteCompact(source, output, effort);
+    }
     void ReleaseDocument() override { m_library.ReleaseDocument(); }
     app::ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
                                         app::ReadBackScope scope) override {

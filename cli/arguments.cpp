@@ -16,17 +16,21 @@ template <typename T> struct Choice {
 };
 
 using app::Algorithm;
+using app::Effort;
 using app::ExistingPolicy;
 using app::Level;
 
-constexpr std::array<Choice<Algorithm>, 4> kAlgorithms = {{{"flate", Algorithm::Flate},
+constexpr std::array<Choice<Algorithm>, 5> kAlgorithms = {{{"flate", Algorithm::Flate},
                                                            {"runlength", Algorithm::RunLength},
                                                            {"extreme", Algorithm::Extreme},
-                                                           {"ultra", Algorithm::UltraExtreme}}};
+                                                           {"ultra", Algorithm::UltraExtreme},
+                                                           {"smallest", Algorithm::Smallest}}};
 constexpr std::array<Choice<Level>, 4> kLevels = {{{"default", Level::Default},
                                                    {"fastest", Level::Fastest},
                                                    {"maximum", Level::Maximum},
                                                    {"none", Level::None}}};
+constexpr std::array<Choice<Effort>, 2> kEfforts = {{{"normal", Effort::Normal},
+                                                     {"max", Effort::Max}}};
 constexpr std::array<Choice<ExistingPolicy>, 3> kPolicies = {
     {{"skip", ExistingPolicy::Skip},
      {"overwrite", ExistingPolicy::Overwrite},
@@ -100,6 +104,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             flag(parsed.Version);
         } else if (name == "--algorithm") {
             settings.Algorithm = Pick(kAlgorithms, name, value());
+        } else if (name == "--effort") {
+            settings.Effort = Pick(kEfforts, name, value());
         } else if (name == "--level") {
             app::SelectLevel(settings, Pick(kLevels, name, value()));
         } else if (name == "--no-avoid-expansion") {
@@ -169,8 +175,16 @@ unless --no-avoid-expansion allows it on the flate and runlength paths.
                       folder OUTPUT, created when missing.
 
 Options:
-  --algorithm flate|runlength|extreme|ultra   pipeline for a single file (default extreme);
-                      every file of a folder runs extreme
+  --algorithm flate|runlength|extreme|ultra|smallest
+                      pipeline for a single file (default extreme); every file of a folder
+                      runs extreme, or smallest when it is chosen
+                      smallest writes the file anew in its most compact form (object
+                      streams, a cross-reference stream, equal objects merged, every stream
+                      in its smallest exact encoding) and keeps it only when it is smaller
+                      and every object reads back equal to the source's; its output needs a
+                      reader of PDF 1.5 or later
+  --effort normal|max smallest's stream compression: normal (default) the strongest deflate
+                      level; max also tries Zopfli on every stream (slower, a little smaller)
   --level default|fastest|maximum|none        flate/runlength level (default maximum);
                       none also implies --no-avoid-expansion
   --no-avoid-expansion                        keep a flate/runlength result even when larger
@@ -190,8 +204,8 @@ after the file in work and ends with "Stopped after N of M files."; a second one
 the file in work at once, removing its temporary files. Errors go to standard error, one
 line each, naming the file and the cause.
 
-Every save writes the current time as the modification date; SOURCE_DATE_EPOCH (seconds
-since 1970) pins it, so that two runs give the same bytes.
+Every save but smallest's writes the current time as the modification date;
+SOURCE_DATE_EPOCH (seconds since 1970) pins it, so that two runs give the same bytes.
 
 Each --report-json object holds source, destination, source_bytes, output_bytes, algorithm,
 candidates (name: bytes, in the order tried), refused (name: the difference the read-back

@@ -10,6 +10,8 @@ std::string AlgorithmName(Algorithm algorithm) {
         return "runlength";
     case Algorithm::UltraExtreme:
         return "ultra";
+    case Algorithm::Smallest:
+        return "smallest";
     case Algorithm::Extreme:
         break;
     }

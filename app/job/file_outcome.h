@@ -8,8 +8,8 @@
 
 namespace app {
 
-// One candidate file a pipeline compared: "pdf0", "pdfa", "pdfb", "pdfc", or the name of the
-// secondary library's method ("flate", "runlength") on the direct path.
+// One candidate file a pipeline compared: "pdf0", "pdfa", "pdfb", "pdfc", "pdfs", or the name of
+// the secondary library's method ("flate", "runlength") on the direct path.
 struct CandidateSize {
     std::string Name;
     std::int64_t Bytes = 0;
@@ -38,8 +38,8 @@ struct FileOutcome {
     static constexpr const char* kFailed = "failed: "; // followed by the error's message
 };
 
-// "flate", "runlength", "extreme" or "ultra": the name of the pipeline that ran for a file
-// (FileAlgorithm of the settings).
+// "flate", "runlength", "extreme", "ultra" or "smallest": the name of the pipeline that ran
+// for a file (FileAlgorithm of the settings).
 std::string AlgorithmName(Algorithm algorithm);
 
 } // namespace app

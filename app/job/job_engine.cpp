@@ -200,6 +200,9 @@ void JobEngine::ProcessFile(const std::string& source) {
         case Algorithm::Extreme:
             m_pipelines.RunExtreme(sourcePath, work);
             break;
+        case Algorithm::Smallest:
+            m_pipelines.RunSmallest(sourcePath, work, m_settings.Effort);
+            break;
         }
         platform::CommitWorkFile(work, destination);
     }

@@ -61,7 +61,8 @@ public:
     // showing "Checking ... " and the folder in the batch text.
     void ScanFolder(const std::string& folder);
 
-    // The error hook's decision: true when a folder job of "Extreme" or "Ultra Extreme" has
+    // The error hook's decision: true when a folder job of "Extreme", "Ultra Extreme" or
+    // "Smallest" has
     // started and ErrorHookSelects the error's class name (ErrorClassName).
     bool ErrorHookTakes(const std::exception_ptr& error) const;
 

@@ -3,11 +3,15 @@
 namespace app {
 
 Algorithm FileAlgorithm(const JobSettings& settings) {
-    return settings.SourceMode == SourceMode::Folder ? Algorithm::Extreme : settings.Algorithm;
+    if (settings.SourceMode == SourceMode::Folder && settings.Algorithm != Algorithm::Smallest) {
+        return Algorithm::Extreme;
+    }
+    return settings.Algorithm;
 }
 
 bool UsesPrimaryLibrary(Algorithm algorithm) {
-    return algorithm == Algorithm::Extreme || algorithm == Algorithm::UltraExtreme;
+    return algorithm == Algorithm::Extreme || algorithm == Algorithm::UltraExtreme ||
+           algorithm == Algorithm::Smallest;
 }
 
 bool LevelAllowsExpansionGuard(Level level) {

@@ -23,6 +23,7 @@ enum class Algorithm {
     RunLength = 2,    // "RunLength"
     Extreme = 3,      // "Extreme"
     UltraExtreme = 4, // "Ultra Extreme"
+    Smallest = 5,     // "Smallest": the primary library's compact PDF 1.5 writer
 };
 
 enum class Level {
@@ -30,6 +31,12 @@ enum class Level {
     Fastest = 2, // "Fastest"
     Maximum = 3, // "Maximum"
     None = 4,    // "None"
+};
+
+// How hard "Smallest" works on each stream: the strongest deflate level, or that and Zopfli.
+enum class Effort {
+    Normal,
+    Max,
 };
 
 // What happens when a destination file exists already.
@@ -54,10 +61,11 @@ struct JobSettings {
     bool ShowReport = true;      // "Show compression report when finish"
     bool AvoidExpansion = true;  // "Avoid unexpected expansion"
     app::ExistingPolicy ExistingPolicy = ExistingPolicy::Overwrite;
+    app::Effort Effort = Effort::Normal; // "Smallest" only
 };
 
 // The algorithm that runs for each file: the chosen one for a single file; a folder job runs
-// "Extreme" on every file.
+// "Smallest" on every file when it is chosen, else "Extreme".
 Algorithm FileAlgorithm(const JobSettings& settings);
 
 // True for the algorithms whose work is done by the primary library: the job shows their file

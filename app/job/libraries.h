@@ -1,15 +1,21 @@
 #pragma once
 
+#include "app/job/job_settings.h"
+
 #include <memory>
 #include <string>
 
 namespace app {
 
-struct JobSettings;
-
-// How much of a candidate the read-back check compares with its source: the pages (count,
-// content, resources, boxes, rotation) or every object reachable from /Root and /Info.
-enum class ReadBackScope { Pages, Everything };
+// How much of a candidate the read-back check compares with its source.
+enum class ReadBackScope {
+    // The pages: count, content (decoded bytes), resources, boxes, rotation.
+    Pages,
+    // Every object reachable from /Root and /Info, for the compact writer's candidate. That
+    // writer gives page descriptions their shortest text, so content streams compare by their
+    // tokens: the same operators with operands of equal value.
+    Everything,
+};
 
 // The answer of a read-back check; Difference names the first difference when Same is false.
 struct ReadBackResult {
@@ -37,6 +43,12 @@ public:
     virtual int SetOptionB(int value) = 0;
     // Writes the selected document as a complete PDF file; 0 may leave a partial file.
     virtual int SaveToFile(const std::string& path) = 0;
+    // Writes the library's compact form of the file at `source` to `output` (object streams
+    // and a cross-reference stream: it needs a PDF 1.5 reader); the selected document is left
+    // alone. 1 when written; 0 when the source cannot be rewritten or the write fails, leaving
+    // no file at `output`.
+    virtual int WriteCompact(const std::string& source, const std::string& output,
+                             Effort effort) = 0;
     // Frees the document the last successful LoadFromFile loaded, so that a folder job holds
     // one document at a time. Does nothing when that document is already released.
     virtual void ReleaseDocument() = 0;

@@ -1,5 +1,6 @@
 #include "app/job/adapters.h"
 
+#include "pdfcore/optimize.h"
 #include "pdfcore/veltran_library.h"
 #include "pdfcore/verify.h"
 #include "platform/files.h"
@@ -48,6 +49,14 @@ public:
         file.close();
         return saved == 1 && !file.fail() ? 1 : 0;
     }
+    int WriteCompact(const std::string& source, const std::string& output,
+                     Effort effort) override {
+        pdfcore::TOptimizeOptions options;
+        options.Effort = effort == Effort::Max ? pdfcore::TOptimizeEffort::Max
+                                               : pdfcore::TOptimizeEffort::Normal;
+        const pdfcore::TOptimizeResult result = pdfcore::OptimizeFile(source, output, options);
+        return result.Status == pdfcore::TOptimizeStatus::Written ? 1 : 0;
+    }
     void ReleaseDocument() override {
         if (m_loaded != 0) {
             m_library.ReleaseDocument(m_loaded);
@@ -56,10 +65,11 @@ public:
     }
     ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
                                    ReadBackScope scope) override {
+        const bool pages = scope == ReadBackScope::Pages;
         const pdfcore::VerifyResult result = pdfcore::VerifyCandidate(
             source, candidate,
-            scope == ReadBackScope::Pages ? pdfcore::VerifyScope::Pages
-                                          : pdfcore::VerifyScope::Everything);
+            pages ? pdfcore::VerifyScope::Pages : pdfcore::VerifyScope::Everything, "",
+            pages ? pdfcore::VerifyContent::Bytes : pdfcore::VerifyContent::Tokens);
         return {result.Same, result.Difference};
     }
 

@@ -161,11 +161,11 @@ void Pipelines::Yield() {
 }
 
 bool Pipelines::Verified(const std::string& source, const std::string& candidate,
-                         CandidateSize& record) {
+                         ReadBackScope scope, CandidateSize& record) {
     ReadBackResult check{false, "no library to read it back"};
     if (m_primary != nullptr) {
         try {
-            check = m_primary->VerifyCandidate(source, candidate, ReadBackScope::Pages);
+            check = m_primary->VerifyCandidate(source, candidate, scope);
         } catch (...) {
             check = {false, "the read-back check failed"};
         }
@@ -178,7 +178,7 @@ bool Pipelines::Verified(const std::string& source, const std::string& candidate
 }
 
 bool Pipelines::FinishWork(const std::string& source, const std::string& work,
-                           std::initializer_list<Candidate> candidates) {
+                           std::initializer_list<Candidate> candidates, ReadBackScope scope) {
     const std::int64_t sourceSize = platform::FileSize(source);
     std::vector<std::pair<const Candidate*, std::size_t>> smaller; // with its LastCandidates slot
     for (const Candidate& candidate : candidates) {
@@ -197,7 +197,7 @@ bool Pipelines::FinishWork(const std::string& source, const std::string& work,
         return LastCandidates[a.second].Bytes < LastCandidates[b.second].Bytes;
     });
     for (const auto& [candidate, slot] : smaller) {
-        if (Verified(source, candidate->Path, LastCandidates[slot])) {
+        if (Verified(source, candidate->Path, scope, LastCandidates[slot])) {
             LastWinner = candidate->Name;
             platform::CopyFileReplacing(candidate->Path, work);
             return true;
@@ -296,7 +296,8 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     const bool smaller = FinishWork(source, work,
                                     {{"pdfa", pdfa, pdfaWritten},
                                      {"pdfb", pdfb, pdfbWritten},
-                                     {"pdfc", pdfc, pdfcWritten}});
+                                     {"pdfc", pdfc, pdfcWritten}},
+                                    ReadBackScope::Pages);
     Yield();
     Position(95);
     temps.DeleteAll();
@@ -329,20 +330,51 @@ bool Pipelines::RunExtreme(const std::string& source, const std::string& work) {
     Yield();
     const bool pdfcWritten = document.Save(pdfc);
     Yield();
+    const bool smaller = CompareWithSourceCopy(source, work, pdf0, {"pdfc", pdfc, pdfcWritten},
+                                               ReadBackScope::Pages);
+    temps.DeleteAll();
+    Position(100);
+    Yield();
+    return smaller;
+}
 
+bool Pipelines::RunSmallest(const std::string& source, const std::string& work, Effort effort) {
+    ForgetLastRun();
+    const TemporaryFiles temps(TempFolder(), {{"pdf0", 1000, 9999}, {"pdfs", 7000, 8999}});
+    const std::string& pdf0 = temps[0];
+    const std::string& pdfs = temps[1];
+    Yield();
+
+    Position(10);
+    Yield();
+    // The compact writer loads the source itself; encrypted sources never come here.
+    const bool pdfsWritten = WriteCandidate(true, pdfs, [&] {
+        return m_primary != nullptr && m_primary->WriteCompact(source, pdfs, effort) == 1;
+    });
+    PositionBetween(70, 74);
+    Yield();
+    // The compact writer renumbers and merges objects everywhere in the file, so the
+    // read-back compares every object, not only the pages.
+    const bool smaller = CompareWithSourceCopy(source, work, pdf0, {"pdfs", pdfs, pdfsWritten},
+                                               ReadBackScope::Everything);
+    temps.DeleteAll();
+    Position(100);
+    Yield();
+    return smaller;
+}
+
+bool Pipelines::CompareWithSourceCopy(const std::string& source, const std::string& work,
+                                      const std::string& pdf0, const Candidate& candidate,
+                                      ReadBackScope scope) {
     PositionBetween(76, 79);
-    // The byte copy of the source is the first candidate: the compressed file must be
-    // strictly smaller to replace it.
+    // The byte copy of the source is the first candidate: the new file must be strictly
+    // smaller to replace it.
     const bool pdf0Written = WriteCandidate(
         true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
     Yield();
     PositionBetween(80, 94);
-    const bool smaller =
-        FinishWork(source, work, {{"pdf0", pdf0, pdf0Written}, {"pdfc", pdfc, pdfcWritten}});
+    const bool smaller = FinishWork(source, work, {{"pdf0", pdf0, pdf0Written}, candidate}, scope);
     PositionBetween(96, 98);
-    Yield();
-    temps.DeleteAll();
-    Position(100);
     Yield();
     return smaller;
 }
@@ -367,7 +399,7 @@ void Pipelines::RunDirect(const std::string& source, const std::string& destinat
         LastCandidates.push_back({name, platform::FileSize(output)});
     }
     if (written && (!avoidExpansion || LastCandidates.back().Bytes < sourceSize) &&
-        Verified(source, output, LastCandidates.back())) {
+        Verified(source, output, ReadBackScope::Pages, LastCandidates.back())) {
         LastWinner = name;
         platform::MoveFileReplacing(output, destination);
         return;

@@ -19,9 +19,9 @@ struct SecondaryCompression {
     int Level = 3;  // 0 none, 1 fastest, 2 default, 3 maximum
 };
 
-// The three ways a source becomes a smaller file. Candidates are written as temporary files
-// "pdf0", "pdfd", "pdfa", "pdfb" and "pdfc" plus a drawn number (platform::RandomDraw) in the
-// temporary folder. A candidate whose load or save fails (answer 0, an exception, a missing
+// The four ways a source becomes a smaller file. Candidates are written as temporary files
+// "pdf0", "pdfd", "pdfa", "pdfb", "pdfc" and "pdfs" plus a drawn number (platform::RandomDraw)
+// in the temporary folder. A candidate whose load or save fails (answer 0, an exception, a missing
 // file) is deleted and never compared; every temporary file is deleted when a pipeline ends,
 // also by an error. Progress positions go to the view's file position.
 //
@@ -49,6 +49,13 @@ public:
     // copy. True when `work` is smaller. Throws platform::EFileError when `work` cannot be
     // written.
     bool RunExtreme(const std::string& source, const std::string& work);
+
+    // "Smallest": the primary library's compact writer turns the source into pdfs (object
+    // streams, merged duplicates, every stream in its smallest exact encoding), which wins when
+    // it is strictly smaller than the source and reads back with every object reachable from
+    // /Root and /Info equal to the source's; else `work` is a byte copy. True when `work` is
+    // smaller. Throws platform::EFileError when `work` cannot be written.
+    bool RunSmallest(const std::string& source, const std::string& work, Effort effort);
 
     // "Flate" and "RunLength" in single-file mode: the secondary library saves the source with
     // the method and `level` to `work` + ".pdf", which then replaces `destination` in one move, unless
@@ -80,9 +87,15 @@ private:
     void ForgetLastRun();
     // Reads `candidate` back and compares its pages with the source's; a refusal is noted in
     // `record`.
-    bool Verified(const std::string& source, const std::string& candidate, CandidateSize& record);
+    bool Verified(const std::string& source, const std::string& candidate, ReadBackScope scope,
+                  CandidateSize& record);
     bool FinishWork(const std::string& source, const std::string& work,
-                    std::initializer_list<Candidate> candidates);
+                    std::initializer_list<Candidate> candidates, ReadBackScope scope);
+    // The end of the roads with one candidate: the byte copy of the source is written to `pdf0`
+    // and compared with `candidate`, the smaller going to `work`.
+    bool CompareWithSourceCopy(const std::string& source, const std::string& work,
+                               const std::string& pdf0, const Candidate& candidate,
+                               ReadBackScope scope);
 
     PrimaryLibrary* m_primary;
     SecondaryDocument* m_secondary;

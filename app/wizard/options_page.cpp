@@ -29,7 +29,8 @@ TForm5::TForm5(WizardContext& context, QWidget* parent)
     RadioGroup1 =
         new RadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Compression Algorithm"),
                        {QStringLiteral("Flate"), QStringLiteral("RunLength"),
-                        QStringLiteral("Extreme"), QStringLiteral("Ultra Extreme")},
+                        QStringLiteral("Extreme"), QStringLiteral("Ultra Extreme"),
+                        QStringLiteral("Smallest")},
                        2, this);
     RadioGroup2 = new RadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Comrpession Level"),
                                  {QStringLiteral("Default"), QStringLiteral("Fastest"),

@@ -153,6 +153,37 @@ TEST_F(PeerFolderJob, EveryFileReportedNoneLarger) {
     }
 }
 
+// "Smallest" runs on every file of a folder job: encrypted files are copied unchanged, and a
+// compact result passes qpdf and renders like its source.
+TEST_F(PeerFolderJob, SmallestOnEveryFile) {
+    const fs::path output = dir / "out";
+    const CliResult result =
+        RunCli(dir, "--quiet --algorithm smallest --report-json - " +
+                        ShellQuote(source.string()) + " " + ShellQuote(output.string()));
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const auto entries = platform::ScanFolder(source);
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), entries.size());
+    int compacted = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].FileName);
+        const auto json = nlohmann::json::parse(lines[i]);
+        const fs::path out = output / entries[i].FileName;
+        EXPECT_EQ(json["algorithm"], "smallest");
+        const std::string& name = entries[i].FileName;
+        if (name.rfind("enc-", 0) == 0 || name.rfind("V4", 0) == 0) {
+            EXPECT_EQ(testsupport::ReadFileBytes(out),
+                      testsupport::ReadFileBytes(entries[i].Path()));
+        }
+        if (json["winner"] == "pdfs") {
+            ++compacted;
+            EXPECT_EQ(testsupport::ReadFileBytes(out).rfind("%PDF-1.", 0), 0u);
+        }
+        ExpectFaithful(entries[i].Path(), out);
+    }
+    EXPECT_GT(compacted, 0);
+}
+
 // --report-json gives one object per file that agrees with the files written; with "-" it
 // replaces the text report on standard output. --explain puts one line per file on stderr.
 TEST_F(PeerFolderJob, JsonReportAndExplanations) {

@@ -38,7 +38,11 @@ TEST(Cli, ArgumentErrorsHelpAndMissingSource) {
         {"unknown_option", "--fast @/in.pdf @/o.pdf", 2, "uzeredidiz-cli: unknown option --fast"},
         {"bad_algorithm", "--algorithm zip @/in.pdf @/o.pdf", 2,
          "uzeredidiz-cli: invalid value \"zip\" for --algorithm "
-         "(expected flate|runlength|extreme|ultra)"},
+         "(expected flate|runlength|extreme|ultra|smallest)"},
+        {"bad_effort", "--effort=fast --algorithm smallest @/in.pdf @/o.pdf", 2,
+         "uzeredidiz-cli: invalid value \"fast\" for --effort (expected normal|max)"},
+        {"effort_needs_value", "@/in.pdf @/o.pdf --effort", 2,
+         "uzeredidiz-cli: option --effort needs a value"},
         {"bad_level", "--level=best @/in.pdf @/o.pdf", 2,
          "uzeredidiz-cli: invalid value \"best\" for --level"},
         {"bad_existing", "--existing never @/in.pdf @/o.pdf", 2,

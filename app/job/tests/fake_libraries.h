@@ -73,6 +73,10 @@ public:
     std::function<std::string(const std::string&)> Compress = [](const std::string& text) {
         return text.substr(0, text.size() / 2);
     };
+    // The compact writer's output for a source text.
+    std::function<std::string(const std::string&)> Compact = [](const std::string& text) {
+        return text.substr(0, text.size() / 3);
+    };
     std::map<std::string, Fault> LoadFaults;
     std::map<std::string, Fault> SaveFaults;
     // Candidates (by the start of their file name) that the read-back check refuses, with the
@@ -121,6 +125,17 @@ public:
             return 0;
         }
         return testsupport::WriteFileBytes(path, m_selected) ? 1 : 0;
+    }
+    // Writes Compact of the source's text; faults are keyed by the output's name, like saves.
+    int WriteCompact(const std::string& source, const std::string& output,
+                     app::Effort effort) override {
+        Calls.push_back("compact " + NameOf(source) + " to " + NameOf(output) +
+                        (effort == app::Effort::Max ? " with max effort" : ""));
+        if (Strike(FaultFor(SaveFaults, output), output)) {
+            return 0;
+        }
+        const std::string text = testsupport::ReadFileBytes(source);
+        return testsupport::WriteFileBytes(output, Compact(text)) ? 1 : 0;
     }
     void ReleaseDocument() override {
         if (m_loaded) {

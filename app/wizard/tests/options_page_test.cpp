@@ -21,6 +21,7 @@ TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
     const SetUpCase cases[] = {
         {"flate_maximum", app::Algorithm::Flate, app::Level::Maximum, true, true, true},
         {"extreme_hides_levels", app::Algorithm::Extreme, app::Level::Maximum, true, false, true},
+        {"smallest_hides_levels", app::Algorithm::Smallest, app::Level::Maximum, true, false, true},
         {"flate_none_disables_expansion", app::Algorithm::Flate, app::Level::None, false, true, false},
         {"expansion_off_kept", app::Algorithm::RunLength, app::Level::Default, false, false, true}, // stored value wins over the rule
     };
@@ -62,10 +63,11 @@ TEST(OptionsPage, ClicksFollowTheRulesAndStoreTheSelection) {
     EXPECT_FALSE(levels->isVisible());
     Click(page, "RadioGroup1Item0"); // "Flate" shows it
     EXPECT_TRUE(levels->isVisible());
-    Click(page, "RadioGroup1Item1");
+    Click(page, "RadioGroup1Item4"); // "Smallest" hides it
+    EXPECT_FALSE(levels->isVisible());
 
     Click(page, "Button2");
-    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::RunLength);
+    EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::Smallest);
     EXPECT_EQ(harness.Settings.Level, app::Level::Fastest); // the hidden group's selection is still stored
     EXPECT_TRUE(harness.Settings.AvoidExpansion);
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm6")});
@@ -84,21 +86,25 @@ TEST(OptionsPage, GroupsHaveTheirTextsInTwoColumns) {
     const GroupCase groups[] = {
         {"RadioGroup1",
          "Compression Algorithm",
-         {"Flate", "RunLength", "Extreme", "Ultra Extreme"}},
+         {"Flate", "RunLength", "Extreme", "Ultra Extreme", "Smallest"}},
         {"RadioGroup2", "Comrpession Level", {"Default", "Fastest", "Maximum", "None"}},
     };
     for (const auto& g : groups) {
         SCOPED_TRACE(g.name);
         auto* group = Find<app::RadioGroup>(page, g.name);
         EXPECT_EQ(group->title(), QString::fromLatin1(g.title));
-        for (int i = 0; i < 4; ++i) {
+        // Filled column by column, the left column taking the odd item: of five, three on the
+        // left and two on the right.
+        const int count = static_cast<int>(g.items.size());
+        const int rows = (count + 1) / 2;
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
             EXPECT_EQ(group->Item(i)->text(), g.items[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(group->Item(i)->x(), group->Item(i < rows ? 0 : rows)->x());
+            EXPECT_EQ(group->Item(i)->y(), group->Item(i % rows)->y());
         }
-        // Filled column by column: items 0 and 1 on the left, 2 and 3 on the right.
-        EXPECT_EQ(group->Item(0)->x(), group->Item(1)->x());
-        EXPECT_EQ(group->Item(2)->x(), group->Item(3)->x());
-        EXPECT_LT(group->Item(0)->x(), group->Item(2)->x());
-        EXPECT_EQ(group->Item(0)->y(), group->Item(2)->y());
+        EXPECT_LT(group->Item(0)->x(), group->Item(rows)->x());
+        EXPECT_LT(group->Item(0)->y(), group->Item(1)->y());
     }
     EXPECT_EQ(Find<QCheckBox>(page, "CheckBox1")->text(),
               QStringLiteral("Show compression report when finish"));

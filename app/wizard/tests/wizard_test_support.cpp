@@ -69,6 +69,12 @@ int MarkerPrimaryLibrary::SaveToFile(const std::string& path) {
     return testsupport::WriteFileBytes(path, Squeezed(m_loaded)) ? 1 : 0;
 }
 
+int MarkerPrimaryLibrary::WriteCompact(const std::string& source, const std::string& output,
+                                       app::Effort) {
+    const std::string bytes = testsupport::ReadFileBytes(source);
+    return testsupport::WriteFileBytes(output, Squeezed(bytes)) ? 1 : 0;
+}
+
 std::string MarkerPdf(std::size_t padding, const std::string& marker) {
     return "%PDF-1.4\n" + marker + "\n1 0 obj <<>>" + std::string(padding, ' ') + "endobj\n%%EOF\n";
 }

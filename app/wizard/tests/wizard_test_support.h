@@ -86,6 +86,8 @@ public:
     int SetOptionA(int) override { return 1; }
     int SetOptionB(int) override { return 1; }
     int SaveToFile(const std::string& path) override;
+    // The compact form of a file is its squeezed bytes too.
+    int WriteCompact(const std::string& source, const std::string& output, app::Effort) override;
     void ReleaseDocument() override {}
     // Every candidate reads back as its source.
     app::ReadBackResult VerifyCandidate(const std::string&, const std::string&,
