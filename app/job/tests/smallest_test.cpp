@@ -166,7 +166,7 @@ TEST_F(SmallestJob, FolderJobRunsItOnEveryFileWithTheChosenEffort) {
 // The real compact writer through the job: a file with uncompressed content streams comes
 // out smaller and as a PDF 1.5 file. That output run again has little left to gain: it comes
 // out no larger, and as its byte copy unless the new candidate won.
-TEST(SmallestRealLibrary, SmallerFileThenByteCopyOfWhatCannotShrink) {
+TEST(SmallestRealLibrary, ShrinksAFileAndNeverGrowsItsOwnOutput) {
     testsupport::TempDir dir;
     const std::string source = testsupport::TextPagesDocument(2);
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", source));
