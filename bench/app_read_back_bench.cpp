@@ -1,7 +1,7 @@
 // What the read-back guard costs on the job's roads: each real file of the corpus runs through
-// "Extreme", "Ultra Extreme" and "Flate" (maximum level) with the real libraries, and so do
-// generated text documents through "Extreme"; the time spent reading candidates back is
-// measured apart from the rest of the road. Counters per run:
+// "Extreme", "Ultra Extreme", "Flate" (maximum level) and "Smallest" with the real libraries,
+// and so do generated text documents through "Extreme"; the time spent reading candidates
+// back is measured apart from the rest of the road. Counters per run:
 //   road_ms     the whole road, guard included
 //   guard_ms    the read-back checks alone
 //   guard_share guard_ms / road_ms
@@ -81,7 +81,7 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void RunRoad(benchmark::State& state, const fs::path& source, int algorithm) {
+void RunRoad(benchmark::State& state, const fs::path& source, app::Algorithm algorithm) {
     app::Libraries libraries = app::CreateLibraries();
     TimedPrimary primary(*libraries.Primary);
     QuietView view;
@@ -92,13 +92,21 @@ void RunRoad(benchmark::State& state, const fs::path& source, int algorithm) {
     Clock::duration road{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (algorithm == 3) {
+        switch (algorithm) {
+        case app::Algorithm::Extreme:
             pipelines.RunExtreme(source.string(), output);
-        } else if (algorithm == 4) {
+            break;
+        case app::Algorithm::UltraExtreme:
             pipelines.RunUltraExtreme(source.string(), output);
-        } else {
-            pipelines.RunDirect(source.string(), output, output + ".tmp", algorithm, 3, true,
-                                platform::FileSize(source));
+            break;
+        case app::Algorithm::Smallest:
+            pipelines.RunSmallest(source.string(), output, app::Effort::Normal);
+            break;
+        case app::Algorithm::Flate:
+        case app::Algorithm::RunLength:
+            pipelines.RunDirect(source.string(), output, output + ".tmp", algorithm,
+                                app::Level::Maximum, true, platform::FileSize(source));
+            break;
         }
         road += Clock::now() - start;
     }
@@ -135,10 +143,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const fs::path& file : testsupport::CorpusFiles("real")) {
         const std::string name = file.stem().string();
-        for (const auto& [road, algorithm] :
-             {std::pair{"extreme", 3}, std::pair{"ultra", 4}, std::pair{"flate", 1}}) {
-            benchmark::RegisterBenchmark((std::string("road/") + road + "/" + name).c_str(),
-                                         [file, algorithm = algorithm](benchmark::State& state) {
+        for (const app::Algorithm algorithm :
+             {app::Algorithm::Extreme, app::Algorithm::UltraExtreme, app::Algorithm::Flate,
+              app::Algorithm::Smallest}) {
+            const std::string road = app::AlgorithmName(algorithm);
+            benchmark::RegisterBenchmark(("road/" + road + "/" + name).c_str(),
+                                         [file, algorithm](benchmark::State& state) {
                                              RunRoad(state, file, algorithm);
                                          })
                 ->Unit(benchmark::kMillisecond)
@@ -159,7 +169,7 @@ int main(int argc, char** argv) {
                                          const fs::path file = dir / "text-pages.pdf";
                                          testsupport::WriteFileBytes(
                                              file, testsupport::TextPagesDocument(pages));
-                                         RunRoad(state, file, 3);
+                                         RunRoad(state, file, app::Algorithm::Extreme);
                                      })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
