@@ -163,6 +163,24 @@ TEST_F(SmallestJob, FolderJobRunsItOnEveryFileWithTheChosenEffort) {
               m_view.FilePositions.end());
 }
 
+// A folder job of "Smallest" is one the error hook resumes: a file whose reading raises a
+// decompression error is copied unchanged and the batch goes on.
+TEST_F(SmallestJob, ErrorHookResumesAFolderJob) {
+    fs::create_directories(m_dir / "src");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_dir / "src" / name, std::string(90, name[0])));
+    }
+    m_settings.SourceMode = app::SourceMode::Folder;
+    m_settings.SourceFolder = (m_dir / "src").string();
+    m_settings.OutputLocation = (m_dir / "out").string();
+    Run([](FakePrimary& p) { p.LoadFaults = {{"b.pdf", Fault::ThrowDecompress}}; });
+
+    EXPECT_EQ(testsupport::ReadFileBytes(m_dir / "out/a.pdf"), std::string(30, 'a'));
+    EXPECT_EQ(testsupport::ReadFileBytes(m_dir / "out/b.pdf"), std::string(90, 'b'));
+    EXPECT_EQ(testsupport::ReadFileBytes(m_dir / "out/c.pdf"), std::string(30, 'c'));
+    EXPECT_TRUE(m_view.Completed);
+}
+
 // The real compact writer through the job: a file with uncompressed content streams comes
 // out smaller and as a PDF 1.5 file. That output run again has little left to gain: it comes
 // out no larger, and as its byte copy unless the new candidate won.
