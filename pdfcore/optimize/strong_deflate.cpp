@@ -26,6 +26,9 @@ std::string LibdeflateZlib(std::string_view data, int level) {
     const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
                                                       out.data(), out.size());
     out.resize(size);
+    // The buffer was sized for the worst case, about the input's size; the writer keeps every
+    // recoded stream until the file is written, so only the compressed bytes may stay held.
+    out.shrink_to_fit();
     return out;
 }
 
