@@ -64,6 +64,13 @@ TEST(WindowTitles, AreExactlyTheCaptionsUnderX11) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server.Display());
+    // The X keyboard library bounds strndup by a length where its buffers hold no NUL, which
+    // the sanitizer's strict string checks take for an overflow: not our code, so the child
+    // runs without them.
+    QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    sanitizerOptions.replace(QStringLiteral("strict_string_checks=1"),
+                             QStringLiteral("strict_string_checks=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show-titled-windows")});
