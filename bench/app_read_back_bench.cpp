@@ -42,9 +42,9 @@ public:
     int SetOptionA(int value) override { return m_library.SetOptionA(value); }
     int SetOptionB(int value) override { return m_library.SetOptionB(value); }
     int SaveToFile(const std::string& path) override { return m_library.SaveToFile(path); }
-    int WriteCompact(const std::string& source, const std::string& output,
-                     app::Effort effort) override {
-        return m_library.WriteCompact(source, output, effort);
+    int WriteCompact(const std::string& source, const std::string& output, app::Effort effort,
+                     bool classicTable) override {
+        return m_library.WriteCompact(source, output, effort, classicTable);
     }
     void ReleaseDocument() override { m_library.ReleaseDocument(); }
     app::ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
@@ -55,6 +55,9 @@ public:
         ++Checks;
         Refused += result.Same ? 0 : 1;
         return result;
+    }
+    app::DocumentClaims ReadClaims(const std::string& path) override {
+        return m_library.ReadClaims(path);
     }
 
     Clock::duration Spent{};

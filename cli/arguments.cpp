@@ -124,6 +124,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             if (parsed.ReportJson.empty()) {
                 throw UsageError("option --report-json needs a file name or -");
             }
+        } else if (name == "--allow-unsigning") {
+            flag(settings.AllowUnsigning);
         } else if (name == "--jobs" || name == "-j") {
             parsed.Jobs = PositiveCount(name, value());
         } else {
@@ -190,6 +192,9 @@ Options:
   --no-avoid-expansion                        keep a flate/runlength result even when larger
   --existing skip|overwrite|ask               an existing output file (default overwrite)
   --suppress-popups   never ask: --existing ask then overwrites
+  --allow-unsigning   compress signed files too, which breaks their signatures (a warning
+                      on standard error names each one); without it a signed file is copied
+                      unchanged
   --quiet             no progress display on standard error
   -j, --jobs N        files compressed at once in a folder job (default: one per core);
                       report lines keep the folder's order, results are the same as with 1
@@ -210,8 +215,12 @@ SOURCE_DATE_EPOCH (seconds since 1970) pins it, so that two runs give the same b
 Each --report-json object holds source, destination, source_bytes, output_bytes, algorithm,
 candidates (name: bytes, in the order tried), refused (name: the difference the read-back
 check found in a candidate it turned down), winner (a candidate's name, "source kept" or
-null) and reason (null, "encrypted", "not a readable PDF", "skipped: exists" or
-"failed: MESSAGE").
+null) and reason (null, "encrypted", "signed: left unchanged", "not a readable PDF",
+"skipped: exists" or "failed: MESSAGE").
+
+A file that claims PDF/A or PDF/X keeps its claim true: a candidate that would drop the claim,
+raise the header version above what the standard allows, or add object streams or a
+cross-reference stream where the standard forbids them is refused, and --explain names why.
 
 Exit status:
   0    every file done

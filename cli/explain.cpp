@@ -57,7 +57,7 @@ std::string ExplainOutcome(const app::FileOutcome& outcome) {
         return std::filesystem::path(outcome.Destination).filename().string() +
                ": left alone, the destination exists";
     }
-    if (outcome.Failed()) {
+    if (outcome.Failed() || outcome.Reason == FileOutcome::kSigned) {
         return outcome.Reason;
     }
     if (!outcome.Reason.empty()) {

@@ -100,6 +100,12 @@ void TerminalView::FileFinished(const app::FileOutcome& outcome) {
         m_err << line << std::endl;
         Draw();
     }
+    if (outcome.SignatureBroken()) {
+        ClearProgress();
+        m_err << kProgramName << ": warning: " << outcome.Source
+              << ": signed; the signature is not valid in " << outcome.Destination << std::endl;
+        Draw();
+    }
     if (m_outcomeHook) {
         m_outcomeHook(outcome);
     }

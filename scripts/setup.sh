@@ -1,6 +1,7 @@
 # Sourced by test.sh and run.sh: installs the Debian packages the build needs when missing.
 UZ_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev libxml2-dev
              libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qpdf poppler-utils
+             libnss3-tools
              nlohmann-json3-dev desktop-file-utils dpkg-dev file
              parallel yamllint libdeflate-dev libzopfli-dev
              xvfb x11-utils)

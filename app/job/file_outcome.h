@@ -28,11 +28,20 @@ struct FileOutcome {
     std::vector<CandidateSize> Candidates; // every candidate compared, in the order tried
     std::string Winner;            // a candidate's name, kSourceKept, or empty: nothing compared
     std::string Reason;            // empty when a pipeline ran, else one of the texts below
+    bool Signed = false;           // the source carries a digital signature
+
+    // A signed source went through a pipeline and the destination is not its byte copy, so
+    // the destination's signature is broken.
+    bool SignatureBroken() const {
+        return Signed && Reason.empty() && !Winner.empty() && Winner != kSourceKept &&
+               Winner != "pdf0";
+    }
 
     bool Failed() const { return Reason.rfind(kFailed, 0) == 0; }
 
     static constexpr const char* kSourceKept = "source kept";
     static constexpr const char* kEncrypted = "encrypted";
+    static constexpr const char* kSigned = "signed: left unchanged";
     static constexpr const char* kNotReadable = "not a readable PDF";
     static constexpr const char* kSkippedExists = "skipped: exists";
     static constexpr const char* kFailed = "failed: "; // followed by the error's message

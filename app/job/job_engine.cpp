@@ -102,6 +102,7 @@ void JobEngine::Complete() {
 
 const char* JobEngine::PassThroughReason(const std::string& source) {
     const bool primaryPipeline = UsesPrimaryLibrary(FileAlgorithm(m_settings));
+    m_sourceClaims = {};
     if (m_primary->LoadFromFile(source, "") == 1) {
         bool encrypted = false;
         try {
@@ -111,7 +112,13 @@ const char* JobEngine::PassThroughReason(const std::string& source) {
             throw;
         }
         m_primary->ReleaseDocument();
-        return encrypted ? FileOutcome::kEncrypted : nullptr;
+        if (encrypted) {
+            return FileOutcome::kEncrypted;
+        }
+        // A signature covers the file's bytes: any rewrite breaks it.
+        m_sourceClaims = m_primary->ReadClaims(source);
+        return m_sourceClaims.Signed && !m_settings.AllowUnsigning ? FileOutcome::kSigned
+                                                                    : nullptr;
     }
     // A rejected password means an encrypted file; any other failure keeps the file away
     // from the primary library's pipelines, while the secondary library may still read it.
@@ -139,6 +146,7 @@ void JobEngine::ProcessFile(const std::string& source) {
     m_view.SetStatusText("Intializing compression engine ...");
     const std::string sourcePath = source.empty() ? m_settings.SourceFile : source;
     m_sourceSize = platform::FileSize(sourcePath);
+    m_sourceClaims = {};
     const char* passThroughReason =
         platform::FileExists(sourcePath) ? PassThroughReason(sourcePath) : nullptr;
     const bool passThrough = passThroughReason != nullptr;
@@ -185,6 +193,7 @@ void JobEngine::ProcessFile(const std::string& source) {
     // under the destination's name, and no file beside it is touched.
     const std::string work = (JobTempFolder() / "work.pdf").string();
     const WorkFiles workFiles(work);
+    m_pipelines.SetSourceClaims(m_sourceClaims);
     if (passThrough) {
         platform::ReplaceWithCopy(sourcePath, destination);
     } else {
@@ -210,6 +219,7 @@ void JobEngine::ProcessFile(const std::string& source) {
     m_resultSize = platform::FileSize(destination);
     m_view.AddReportLine(FormatReportLine(FileNameOf(destination), m_sourceSize, m_resultSize));
     outcome.OutputBytes = m_resultSize;
+    outcome.Signed = m_sourceClaims.Signed;
     if (passThrough) {
         outcome.Reason = passThroughReason;
         outcome.Winner = FileOutcome::kSourceKept;

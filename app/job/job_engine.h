@@ -44,7 +44,9 @@ public:
     void Start();
 
     // The per-file job for `source` (SourceFile when empty): destination, existing-file
-    // policy, pass-through of encrypted and unreadable files, pipeline, report line. A
+    // policy, pass-through of encrypted, signed (unless AllowUnsigning) and unreadable files,
+    // pipeline, report line. A source claiming PDF/A or PDF/X keeps it: a candidate that would
+    // break the claim is refused like one that reads back differently. A
     // destination that is another source of the job, or that the job wrote earlier, is left
     // with a report line. The result replaces the destination in one rename when complete.
     // Throws platform::EFileError (naming the file and the system's reason) when the source
@@ -89,6 +91,8 @@ public:
     }
 
 private:
+    // Loads the source and reads its claims into m_sourceClaims; the reason to copy it
+    // unchanged, or nullptr.
     const char* PassThroughReason(const std::string& source);
     void EnsureOutputFolder() const;
     void Complete();
@@ -110,6 +114,7 @@ private:
     int m_currentIndex = 0;
     std::int64_t m_sourceSize = 0;
     std::int64_t m_resultSize = 0;
+    DocumentClaims m_sourceClaims; // of the file in work; empty when it did not load
     std::filesystem::path m_tempParent;
     std::optional<platform::JobFolder> m_jobFolder;
     std::shared_ptr<JobDestinations> m_destinations = std::make_shared<JobDestinations>();

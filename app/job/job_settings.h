@@ -62,6 +62,9 @@ struct JobSettings {
     bool AvoidExpansion = true;  // "Avoid unexpected expansion"
     app::ExistingPolicy ExistingPolicy = ExistingPolicy::Overwrite;
     app::Effort Effort = Effort::Normal; // "Smallest" only
+    // Rewrite signed sources too, which breaks their signatures. Only the command line's
+    // --allow-unsigning sets it; otherwise a signed source is copied unchanged.
+    bool AllowUnsigning = false;
 };
 
 // The algorithm that runs for each file: the chosen one for a single file; a folder job runs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/job/document_claims.h"
 #include "app/job/job_settings.h"
 
 #include <memory>
@@ -44,11 +45,12 @@ public:
     // Writes the selected document as a complete PDF file; 0 may leave a partial file.
     virtual int SaveToFile(const std::string& path) = 0;
     // Writes the library's compact form of the file at `source` to `output` (object streams
-    // and a cross-reference stream: it needs a PDF 1.5 reader); the selected document is left
-    // alone. 1 when written; 0 when the source cannot be rewritten or the write fails, leaving
-    // no file at `output`.
-    virtual int WriteCompact(const std::string& source, const std::string& output,
-                             Effort effort) = 0;
+    // and a cross-reference stream: it needs a PDF 1.5 reader; with `classicTable`, a classic
+    // cross-reference table, no object streams and the source's header version, for files
+    // bound to PDF 1.3/1.4 syntax); the selected document is left alone. 1 when written; 0
+    // when the source cannot be rewritten or the write fails, leaving no file at `output`.
+    virtual int WriteCompact(const std::string& source, const std::string& output, Effort effort,
+                             bool classicTable) = 0;
     // Frees the document the last successful LoadFromFile loaded, so that a folder job holds
     // one document at a time. Does nothing when that document is already released.
     virtual void ReleaseDocument() = 0;
@@ -57,6 +59,10 @@ public:
     // difference.
     virtual ReadBackResult VerifyCandidate(const std::string& source, const std::string& candidate,
                                            ReadBackScope scope) = 0;
+    // Reads a file afresh (the selected document is left alone) for its signature, the
+    // standard it claims and the structure that standard restricts. Never throws: a file that
+    // does not load gives Readable false.
+    virtual DocumentClaims ReadClaims(const std::string& path) = 0;
 };
 
 // The secondary PDF library's document, reused for every load. Failures are exceptions

@@ -1,11 +1,13 @@
 #include "app/job/adapters.h"
 
+#include "pdfcore/document_claims.h"
 #include "pdfcore/optimize.h"
 #include "pdfcore/veltran_library.h"
 #include "pdfcore/verify.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -49,9 +51,10 @@ public:
         file.close();
         return saved == 1 && !file.fail() ? 1 : 0;
     }
-    int WriteCompact(const std::string& source, const std::string& output,
-                     Effort effort) override {
+    int WriteCompact(const std::string& source, const std::string& output, Effort effort,
+                     bool classicTable) override {
         pdfcore::TOptimizeOptions options;
+        options.ClassicCrossReference = classicTable;
         options.Effort = effort == Effort::Max ? pdfcore::TOptimizeEffort::Max
                                                : pdfcore::TOptimizeEffort::Normal;
         const pdfcore::TOptimizeResult result = pdfcore::OptimizeFile(source, output, options);
@@ -71,6 +74,22 @@ public:
             pages ? pdfcore::VerifyScope::Pages : pdfcore::VerifyScope::Everything, "",
             pages ? pdfcore::VerifyContent::Bytes : pdfcore::VerifyContent::Tokens);
         return {result.Same, result.Difference};
+    }
+    DocumentClaims ReadClaims(const std::string& path) override {
+        const pdfcore::TDocumentClaims read = pdfcore::ReadDocumentClaims(path);
+        DocumentClaims claims;
+        claims.Readable = read.Readable;
+        claims.Signed = read.Signed;
+        claims.SignedBy = read.SignedBy;
+        claims.PdfaPart = read.PdfaPart;
+        claims.PdfaConformance = read.PdfaConformance;
+        claims.XmpPdfxVersion = read.XmpPdfxVersion;
+        claims.InfoPdfxVersion = read.InfoPdfxVersion;
+        claims.InfoPdfxConformance = read.InfoPdfxConformance;
+        claims.Version = std::max(read.HeaderVersion, read.CatalogVersion);
+        claims.ObjectStreams = read.ObjectStreams;
+        claims.XRefStream = read.XRefStream;
+        return claims;
     }
 
 private:

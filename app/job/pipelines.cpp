@@ -170,6 +170,10 @@ bool Pipelines::Verified(const std::string& source, const std::string& candidate
             check = {false, "the read-back check failed"};
         }
     }
+    if (check.Same && m_sourceClaims.ClaimsStandard()) {
+        check.Difference = BrokenClaim(m_sourceClaims, m_primary->ReadClaims(candidate));
+        check.Same = check.Difference.empty();
+    }
     Yield();
     if (!check.Same) {
         record.Refused = check.Difference;
@@ -347,9 +351,12 @@ bool Pipelines::RunSmallest(const std::string& source, const std::string& work, 
 
     Position(10);
     Yield();
-    // The compact writer loads the source itself; encrypted sources never come here.
+    // The compact writer loads the source itself; encrypted sources never come here. A source
+    // whose claimed standard forbids object streams gets the classic table.
+    const bool classicTable = LimitsFor(m_sourceClaims).ClassicStructure;
     const bool pdfsWritten = WriteCandidate(true, pdfs, [&] {
-        return m_primary != nullptr && m_primary->WriteCompact(source, pdfs, effort) == 1;
+        return m_primary != nullptr &&
+               m_primary->WriteCompact(source, pdfs, effort, classicTable) == 1;
     });
     PositionBetween(70, 74);
     Yield();

@@ -37,6 +37,11 @@ public:
     // The folder for temporary files; empty (the default) means platform::TempFolder().
     void SetTempFolder(std::filesystem::path folder) { m_tempFolder = std::move(folder); }
 
+    // What the next runs' source claims. A source that claims PDF/A or PDF/X refuses every
+    // candidate that drops the claim or breaks its limits (LimitsFor), so that the source is
+    // kept rather than a file that claims a standard it does not meet.
+    void SetSourceClaims(DocumentClaims claims) { m_sourceClaims = std::move(claims); }
+
     // "Ultra Extreme": the smallest of the primary library's compression of the source (pdfc),
     // the secondary library's recompression of a copy (pdfa, with `Compression`) and the
     // primary compression of the secondary library's decoded save (pdfb), on equal sizes in
@@ -85,8 +90,8 @@ private:
     void PositionBetween(int low, int high);
     void Yield();
     void ForgetLastRun();
-    // Reads `candidate` back and compares its pages with the source's; a refusal is noted in
-    // `record`.
+    // Reads `candidate` back and compares it with the source within `scope`, then its claims
+    // with the source's claims; a refusal is noted in `record`.
     bool Verified(const std::string& source, const std::string& candidate, ReadBackScope scope,
                   CandidateSize& record);
     bool FinishWork(const std::string& source, const std::string& work,
@@ -101,6 +106,7 @@ private:
     SecondaryDocument* m_secondary;
     JobView& m_view;
     std::filesystem::path m_tempFolder;
+    DocumentClaims m_sourceClaims;
 };
 
 } // namespace app

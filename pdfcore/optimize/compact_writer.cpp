@@ -83,6 +83,12 @@ private:
     }
     void WriteObjectStreams(std::string& out, const std::vector<std::int32_t>& packed);
     void WriteCrossReference(std::string& out);
+    void WriteClassicTable(std::string& out);
+    // The trailer's /Root and /Info; /Size and /ID are the caller's.
+    void WriteTrailerReferences(TCompactText& text) const;
+    // The trailer's /ID pair: the document's first identifier (the digest of `out` when it
+    // has none), then the digest of `out` as this file's own.
+    std::pair<std::string, std::string> Identifiers(const std::string& out) const;
 
     TPDFDocument& m_document;
     const TOptimizeOptions& m_options;
@@ -454,14 +460,7 @@ void TCompactWriter::WriteCrossReference(std::string& out) {
     parmsText.Token(">>");
     const bool usePredictor = predicted.size() + parms.size() < plain.size();
 
-    // The first identifier stays with the document; the second is new for this file.
-    const std::string fileDigest = platform::Md5(out);
-    std::string firstId = fileDigest;
-    if (const auto* ids = As<TPDFArray>(m_document.Trailer()->GetValue("ID", true))) {
-        if (const auto* first = As<TPDFString>(ids->Item(0))) {
-            firstId = first->Value;
-        }
-    }
+    const auto [firstId, fileDigest] = Identifiers(out);
     TCompactText text(out);
     text.Integer(number);
     text.Token("0 obj<</Type/XRef/Size");
@@ -469,14 +468,8 @@ void TCompactWriter::WriteCrossReference(std::string& out) {
     text.Token("/W[1");
     text.Integer(static_cast<std::int64_t>(width2));
     text.Integer(static_cast<std::int64_t>(width3));
-    text.Token("]/Root");
-    text.Integer(NewNumber(m_graph.Root()));
-    text.Token("0 R");
-    if (NewNumber(m_graph.Info()) != 0) {
-        text.Token("/Info");
-        text.Integer(NewNumber(m_graph.Info()));
-        text.Token("0 R");
-    }
+    text.Token("]");
+    WriteTrailerReferences(text);
     text.Token("/ID[");
     text.String(firstId);
     text.String(fileDigest);
@@ -494,6 +487,51 @@ void TCompactWriter::WriteCrossReference(std::string& out) {
     out += "\n%%EOF\n";
 }
 
+std::pair<std::string, std::string> TCompactWriter::Identifiers(const std::string& out) const {
+    // The first identifier stays with the document; the second is new for this file.
+    const std::string fileDigest = platform::Md5(out);
+    std::string firstId = fileDigest;
+    if (const auto* ids = As<TPDFArray>(m_document.Trailer()->GetValue("ID", true))) {
+        if (const auto* first = As<TPDFString>(ids->Item(0))) {
+            firstId = first->Value;
+        }
+    }
+    return {firstId, fileDigest};
+}
+
+void TCompactWriter::WriteTrailerReferences(TCompactText& text) const {
+    text.Token("/Root");
+    text.Integer(NewNumber(m_graph.Root()));
+    text.Token("0 R");
+    if (NewNumber(m_graph.Info()) != 0) {
+        text.Token("/Info");
+        text.Integer(NewNumber(m_graph.Info()));
+        text.Token("0 R");
+    }
+}
+
+// Every entry is exactly 20 bytes: ten digits of offset, five of generation, the type and a
+// two-byte end of line.
+void TCompactWriter::WriteClassicTable(std::string& out) {
+    const std::uint64_t offset = out.size();
+    const auto [firstId, fileDigest] = Identifiers(out);
+    out += "xref\n0 " + std::to_string(m_rows.size()) + "\n0000000000 65535 f\r\n";
+    for (std::size_t i = 1; i < m_rows.size(); ++i) {
+        const std::string digits = std::to_string(m_rows[i].Field2);
+        out += std::string(10 - std::min<std::size_t>(10, digits.size()), '0') + digits +
+               " 00000 n\r\n";
+    }
+    TCompactText text(out);
+    text.Token("trailer<</Size");
+    text.Integer(static_cast<std::int64_t>(m_rows.size()));
+    WriteTrailerReferences(text);
+    text.Token("/ID[");
+    text.String(firstId);
+    text.String(fileDigest);
+    text.Token("]>>");
+    out += "\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
+}
+
 std::string TCompactWriter::Write(TOptimizeResult& result) {
     if (m_options.CompactContent && m_options.RecompressStreams) {
         result.ContentStreamsCompacted =
@@ -506,8 +544,9 @@ std::string TCompactWriter::Write(TOptimizeResult& result) {
         NumberPackedObjectsFirst();
     }
 
+    const bool classic = m_options.ClassicCrossReference;
     std::string out = "%PDF-";
-    out += m_document.Version() > "1.5" ? m_document.Version() : std::string("1.5");
+    out += classic || m_document.Version() > "1.5" ? m_document.Version() : std::string("1.5");
     out += '\n';
     out += kBinaryComment;
     m_rows.assign(m_order.size() + 1, TXRefRow{});
@@ -516,7 +555,7 @@ std::string TCompactWriter::Write(TOptimizeResult& result) {
     for (std::size_t i = 0; i < m_order.size(); ++i) {
         const std::int32_t node = m_order[i];
         const bool stream = m_streamIndex[static_cast<std::size_t>(node)] >= 0;
-        if (!stream && m_options.UseObjectStreams) {
+        if (!stream && m_options.UseObjectStreams && !classic) {
             packed.push_back(node);
             continue;
         }
@@ -537,8 +576,12 @@ std::string TCompactWriter::Write(TOptimizeResult& result) {
             out += '\n';
         }
     }
-    WriteObjectStreams(out, packed);
-    WriteCrossReference(out);
+    if (classic) {
+        WriteClassicTable(out);
+    } else {
+        WriteObjectStreams(out, packed);
+        WriteCrossReference(out);
+    }
 
     std::int64_t merged = 0;
     for (std::size_t i = 0; i < m_representative.size(); ++i) {

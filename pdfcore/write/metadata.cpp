@@ -11,6 +11,7 @@
 
 #include "platform/text.h"
 #include "write/pdf_date.h"
+#include "xml_setup.h"
 
 namespace pdfcore {
 namespace {
@@ -111,10 +112,7 @@ struct TXmlFree {
 } // namespace
 
 TVeltranPDFLibraryXMP::TVeltranPDFLibraryXMP() {
-    // libxml2 sets up its global tables on first use, which is not safe when two threads get
-    // there at once; documents on separate threads are fine once it has run.
-    static const bool parserReady = (xmlInitParser(), true);
-    (void)parserReady;
+    PrepareXmlParser();
     Create();
 }
 

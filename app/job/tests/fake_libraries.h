@@ -69,6 +69,7 @@ public:
     static constexpr const char* kEncrypted = "ENCRYPTED";
     static constexpr const char* kLocked = "LOCKED";
     static constexpr const char* kBroken = "BROKEN";
+    static constexpr const char* kSigned = "SIGNED";
 
     std::function<std::string(const std::string&)> Compress = [](const std::string& text) {
         return text.substr(0, text.size() / 2);
@@ -127,10 +128,11 @@ public:
         return testsupport::WriteFileBytes(path, m_selected) ? 1 : 0;
     }
     // Writes Compact of the source's text; faults are keyed by the output's name, like saves.
-    int WriteCompact(const std::string& source, const std::string& output,
-                     app::Effort effort) override {
+    int WriteCompact(const std::string& source, const std::string& output, app::Effort effort,
+                     bool classicTable) override {
         Calls.push_back("compact " + NameOf(source) + " to " + NameOf(output) +
-                        (effort == app::Effort::Max ? " with max effort" : ""));
+                        (effort == app::Effort::Max ? " with max effort" : "") +
+                        (classicTable ? " with a classic table" : ""));
         if (Strike(FaultFor(SaveFaults, output), output)) {
             return 0;
         }
@@ -154,6 +156,26 @@ public:
             }
         }
         return {true, {}};
+    }
+    // Files (by the start of their name) and the claims they read as; any other file that
+    // exists claims no standard and is signed when its text starts with kSigned.
+    std::map<std::string, app::DocumentClaims> Claims;
+
+    app::DocumentClaims ReadClaims(const std::string& path) override {
+        const std::string name = NameOf(path);
+        for (const auto& [prefix, claims] : Claims) {
+            if (name.rfind(prefix, 0) == 0) {
+                return claims;
+            }
+        }
+        app::DocumentClaims claims;
+        if (!std::filesystem::exists(path)) {
+            return claims;
+        }
+        claims.Readable = true;
+        claims.Signed = testsupport::ReadFileBytes(path).rfind(kSigned, 0) == 0;
+        claims.SignedBy = claims.Signed ? "a fake signature" : "";
+        return claims;
     }
 
 private:

@@ -103,9 +103,10 @@ TEST(JobReport, LineAndOverallPosition) {
     }
 }
 
-// Encrypted files and files the primary library cannot read are copied unchanged and still
-// reported; only "Flate" and "RunLength" try an unreadable file with the secondary library.
-TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
+// Encrypted and signed files and files the primary library cannot read are copied unchanged
+// and still reported; only "Flate" and "RunLength" try an unreadable file with the secondary
+// library.
+TEST_F(JobEngineTest, EncryptedSignedAndUnreadableSourcesPassThrough) {
     struct PassCase {
         const char* name;
         const char* marker;
@@ -113,6 +114,10 @@ TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
         bool copied;
     };
     const PassCase cases[] = {
+        {"signed_extreme", FakePrimary::kSigned, app::Algorithm::Extreme, true},
+        {"signed_ultra", FakePrimary::kSigned, app::Algorithm::UltraExtreme, true},
+        {"signed_flate", FakePrimary::kSigned, app::Algorithm::Flate, true},
+        {"signed_runlength", FakePrimary::kSigned, app::Algorithm::RunLength, true},
         {"encrypted_extreme", FakePrimary::kEncrypted, app::Algorithm::Extreme, true},
         {"encrypted_runlength", FakePrimary::kEncrypted, app::Algorithm::RunLength, true},
         {"rejected_ultra", FakePrimary::kLocked, app::Algorithm::UltraExtreme, true},
@@ -135,6 +140,12 @@ TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
                                                                " bytes [0.00%]"});
             EXPECT_TRUE(m_secondary->Calls.empty());
             EXPECT_EQ(std::count(m_primary->Calls.begin(), m_primary->Calls.end(), "compress"), 0);
+            ASSERT_EQ(m_view.Outcomes.size(), 1u);
+            EXPECT_EQ(m_view.Outcomes[0].Signed, c.marker == FakePrimary::kSigned);
+            EXPECT_FALSE(m_view.Outcomes[0].SignatureBroken());
+            if (c.marker == FakePrimary::kSigned) {
+                EXPECT_EQ(m_view.Outcomes[0].Reason, "signed: left unchanged");
+            }
         } else {
             EXPECT_EQ(Read("out/out.pdf").size(), source.size() * 7 / 10);
             EXPECT_EQ(m_view.Reports.size(), 1u);
@@ -143,6 +154,28 @@ TEST_F(JobEngineTest, EncryptedAndUnreadableSourcesPassThrough) {
         EXPECT_EQ(m_view.Statuses.back(), "Completed.");
         EXPECT_EQ(m_primary->OpenDocuments, 0);
     }
+}
+
+// With AllowUnsigning a signed source takes its road like any other, and the outcome tells
+// that its signature did not survive; a folder job alike.
+TEST_F(JobEngineTest, AllowUnsigningRewritesSignedSources) {
+    m_settings.AllowUnsigning = true;
+    const std::string source = std::string(FakePrimary::kSigned) + std::string(200, '.');
+    for (const app::Algorithm algorithm :
+         {app::Algorithm::Flate, app::Algorithm::Extreme, app::Algorithm::UltraExtreme}) {
+        SCOPED_TRACE(static_cast<int>(algorithm));
+        Write("src/in.pdf", source);
+        SingleFile("src/in.pdf", "out/out.pdf", algorithm);
+        Engine().Run();
+        EXPECT_LT(Read("out/out.pdf").size(), source.size());
+        ASSERT_EQ(m_view.Outcomes.size(), 1u);
+        EXPECT_TRUE(m_view.Outcomes[0].Reason.empty());
+        EXPECT_TRUE(m_view.Outcomes[0].SignatureBroken());
+    }
+    Folder("src", "out", app::Algorithm::Extreme);
+    Engine().Run();
+    ASSERT_EQ(m_view.Outcomes.size(), 1u);
+    EXPECT_TRUE(m_view.Outcomes[0].SignatureBroken());
 }
 
 TEST_F(JobEngineTest, DirectSecondaryPath) {

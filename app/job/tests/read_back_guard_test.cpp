@@ -29,6 +29,38 @@ std::string Summary(const app::FileOutcome& outcome) {
     return text + "=> " + outcome.Winner;
 }
 
+// What a single-file job left: the view's records and the fake primary library's calls.
+struct GuardedJob {
+    fakes::RecordingView View;
+    std::vector<std::string> Calls;
+};
+
+// Runs `algorithm` on `source` (written as in.pdf) into out.pdf inside `dir`, with a fake
+// primary library that keeps a quarter of a text and that `setup` adjusts.
+GuardedJob RunGuardedJob(const testsupport::TempDir& dir, const std::string& source,
+                         app::Algorithm algorithm,
+                         const std::function<void(FakePrimary&)>& setup) {
+    platform::SetRandomSource([](std::int64_t) { return 0; });
+    fs::create_directories(dir / "tmp");
+    EXPECT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", source));
+    app::JobSettings settings;
+    settings.SourceFile = (dir / "in.pdf").string();
+    settings.OutputLocation = (dir / "out.pdf").string();
+    settings.Algorithm = algorithm;
+    auto primary = std::make_unique<FakePrimary>();
+    primary->Compress = [](const std::string& text) { return text.substr(0, text.size() / 4); };
+    setup(*primary);
+    FakePrimary& fake = *primary;
+    GuardedJob job;
+    app::JobEngine engine(settings, job.View,
+                          app::Libraries{std::move(primary), std::make_unique<FakeSecondary>()});
+    engine.SetTempFolder(dir / "tmp");
+    engine.Run();
+    platform::SetRandomSource({});
+    job.Calls = fake.Calls;
+    return job;
+}
+
 struct GuardCase {
     const char* name;
     app::Algorithm algorithm;
@@ -83,32 +115,19 @@ TEST(ReadBackGuard, RefusedCandidatesFallBackToTheNextOrTheSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::SetRandomSource([](std::int64_t) { return 0; });
         testsupport::TempDir dir;
-        fs::create_directories(dir / "tmp");
-        ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", source));
-        app::JobSettings settings;
-        settings.SourceFile = (dir / "in.pdf").string();
-        settings.OutputLocation = (dir / "out.pdf").string();
-        settings.Algorithm = c.algorithm;
-        auto primary = std::make_unique<FakePrimary>();
-        primary->Compress = [](const std::string& text) { return text.substr(0, text.size() / 4); };
-        for (const std::string& prefix : c.refused) {
-            primary->Refusals[prefix] = kDifference;
-        }
-        FakePrimary& fake = *primary;
-        fakes::RecordingView view;
-        app::JobEngine engine(
-            settings, view, app::Libraries{std::move(primary), std::make_unique<FakeSecondary>()});
-        engine.SetTempFolder(dir / "tmp");
-        engine.Run();
-        platform::SetRandomSource({});
+        const GuardedJob job = RunGuardedJob(dir, source, c.algorithm, [&](FakePrimary& fake) {
+            for (const std::string& prefix : c.refused) {
+                fake.Refusals[prefix] = kDifference;
+            }
+        });
+        const fakes::RecordingView& view = job.View;
 
         ASSERT_EQ(view.Outcomes.size(), 1u);
         EXPECT_EQ(Summary(view.Outcomes[0]), c.summary);
         EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.pdf"), c.output);
         std::vector<std::string> checks;
-        for (const std::string& call : fake.Calls) {
+        for (const std::string& call : job.Calls) {
             if (call.rfind("verify ", 0) == 0) {
                 checks.push_back(call);
             }
@@ -125,6 +144,75 @@ TEST(ReadBackGuard, RefusedCandidatesFallBackToTheNextOrTheSource) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_FALSE(fs::exists(dir / "out.pdf.tmp.pdf"));
         EXPECT_FALSE(fs::exists(dir / "out.pdf.tmp"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+app::DocumentClaims PdfaClaims(const std::string& version, bool objectStreams = false) {
+    app::DocumentClaims claims;
+    claims.Readable = true;
+    claims.PdfaPart = "1";
+    claims.PdfaConformance = "B";
+    claims.Version = version;
+    claims.ObjectStreams = objectStreams;
+    return claims;
+}
+
+// A source that claims a standard refuses every candidate that would break the claim, on
+// every road: the next candidate is tried, else the source is kept.
+TEST(ReadBackGuard, CandidatesThatBreakAClaimedStandardAreRefused) {
+    const std::string source(200, 's');
+    app::DocumentClaims dropped;
+    dropped.Readable = true;
+    dropped.Version = "1.4";
+    struct ClaimCase {
+        const char* name;
+        app::Algorithm algorithm;
+        std::map<std::string, app::DocumentClaims> candidates;
+        std::string winner;
+        std::map<std::string, std::string> refused; // candidate name: the reason given
+    };
+    const ClaimCase cases[] = {
+        {"ultra_falls_back_to_the_candidate_that_keeps_it",
+         app::Algorithm::UltraExtreme,
+         {{"pdfc", PdfaClaims("1.5")}, {"pdfb", dropped}, {"pdfa", PdfaClaims("1.4")}},
+         "pdfa",
+         {{"pdfc", "PDF/A-1B allows PDF 1.4, not 1.5"},
+          {"pdfb", "claims no standard where the source claims PDF/A-1B"}}},
+        {"extreme_keeps_the_source",
+         app::Algorithm::Extreme,
+         {{"pdfc", PdfaClaims("1.4", true)}},
+         app::FileOutcome::kSourceKept,
+         {{"pdfc", "PDF/A-1B allows no object streams"}}},
+        {"flate_keeps_the_source",
+         app::Algorithm::Flate,
+         {{"work", PdfaClaims("1.6")}},
+         app::FileOutcome::kSourceKept,
+         {{"flate", "PDF/A-1B allows PDF 1.4, not 1.6"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const GuardedJob job = RunGuardedJob(dir, source, c.algorithm, [&](FakePrimary& fake) {
+            fake.Claims = c.candidates;
+            fake.Claims["in.pdf"] = PdfaClaims("1.4");
+        });
+        ASSERT_EQ(job.View.Outcomes.size(), 1u);
+        const app::FileOutcome& outcome = job.View.Outcomes[0];
+        EXPECT_EQ(outcome.Winner, c.winner);
+        std::map<std::string, std::string> refused;
+        for (const auto& candidate : outcome.Candidates) {
+            if (!candidate.Refused.empty()) {
+                refused[candidate.Name] = candidate.Refused;
+            }
+        }
+        EXPECT_EQ(refused, c.refused);
+        if (c.winner == app::FileOutcome::kSourceKept) {
+            EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.pdf"), source);
+        }
     }
 }
 

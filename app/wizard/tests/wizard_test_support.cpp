@@ -70,7 +70,7 @@ int MarkerPrimaryLibrary::SaveToFile(const std::string& path) {
 }
 
 int MarkerPrimaryLibrary::WriteCompact(const std::string& source, const std::string& output,
-                                       app::Effort) {
+                                       app::Effort, bool) {
     const std::string bytes = testsupport::ReadFileBytes(source);
     return testsupport::WriteFileBytes(output, Squeezed(bytes)) ? 1 : 0;
 }

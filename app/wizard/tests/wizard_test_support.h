@@ -87,12 +87,19 @@ public:
     int SetOptionB(int) override { return 1; }
     int SaveToFile(const std::string& path) override;
     // The compact form of a file is its squeezed bytes too.
-    int WriteCompact(const std::string& source, const std::string& output, app::Effort) override;
+    int WriteCompact(const std::string& source, const std::string& output, app::Effort,
+                     bool) override;
     void ReleaseDocument() override {}
     // Every candidate reads back as its source.
     app::ReadBackResult VerifyCandidate(const std::string&, const std::string&,
                                         app::ReadBackScope) override {
         return {true, {}};
+    }
+    // Marker files carry no signature and claim no standard.
+    app::DocumentClaims ReadClaims(const std::string&) override {
+        app::DocumentClaims claims;
+        claims.Readable = true;
+        return claims;
     }
 
 private:

@@ -25,6 +25,12 @@ struct TOptimizeOptions {
     // number.
     unsigned Threads = 0;
     bool UseObjectStreams = true;
+    // A classic cross-reference table and trailer in place of the cross-reference stream, no
+    // object streams, and the header keeps the document's version: the file stays readable
+    // by PDF 1.4 readers and within standards that forbid those structures (PDF/A-1,
+    // PDF/X-1a, PDF/X-3). Merging, dropping what is unreachable and recompression still
+    // apply.
+    bool ClassicCrossReference = false;
     bool MergeDuplicates = true;
     bool RecompressStreams = true;
     bool ChoosePredictors = true;
