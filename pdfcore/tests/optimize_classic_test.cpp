@@ -39,7 +39,8 @@ TEST(OptimizeClassic, KeepsHeaderAndClaimsWithATableAndStillMergesAndRecompresse
         EXPECT_EQ(after.XmpPdfxVersion, before.XmpPdfxVersion);
         EXPECT_EQ(after.InfoPdfxVersion, before.InfoPdfxVersion);
         EXPECT_EQ(after.InfoPdfxConformance, before.InfoPdfxConformance);
-        const VerifyResult same = VerifyCandidateData(source, output, VerifyScope::Everything);
+        const VerifyResult same = VerifyCandidateData(source, output, VerifyScope::Everything, "",
+                                                      VerifyContent::Tokens);
         EXPECT_TRUE(same.Same) << same.Difference;
 
         // The default form is the one these files must not get.
