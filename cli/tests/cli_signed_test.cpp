@@ -30,7 +30,7 @@ TEST(CliSigned, LeftUnchangedOnEveryAlgorithmUnlessUnsigningIsAllowed) {
     const std::string signedBytes = testsupport::ReadFileBytes(source);
     const std::string size = std::to_string(signedBytes.size());
 
-    for (const char* algorithm : {"flate", "runlength", "extreme", "ultra"}) {
+    for (const char* algorithm : {"flate", "runlength", "extreme", "ultra", "smallest"}) {
         SCOPED_TRACE(algorithm);
         const fs::path output = dir / (std::string(algorithm) + ".pdf");
         const CliResult kept =
@@ -69,23 +69,27 @@ TEST(CliStandards, FolderJobKeepsClaimedStandardsTrue) {
         dir / "in/archive.pdf", testsupport::StandardClaimingPdf(ClaimedStandard::PdfA1b)));
     ASSERT_TRUE(testsupport::WriteFileBytes(
         dir / "in/print.pdf", testsupport::StandardClaimingPdf(ClaimedStandard::PdfX1a2001)));
-    const CliResult result = RunCli(
-        dir, "--quiet " + ShellQuote((dir / "in").string()) + " " + ShellQuote((dir / "out").string()));
-    ASSERT_EQ(result.Status, 0) << result.Err;
-    struct Expected {
-        const char* Name;
-        const char* Header;
-        const char* Claim;
-    };
-    for (const Expected& file : {Expected{"archive.pdf", "%PDF-1.4", "pdfaid:part=\"1\""},
-                                 Expected{"print.pdf", "%PDF-1.3", "/GTS_PDFXConformance"}}) {
-        SCOPED_TRACE(file.Name);
-        const std::string output = testsupport::ReadFileBytes(dir / "out" / file.Name);
-        EXPECT_LT(output.size(), testsupport::ReadFileBytes(dir / "in" / file.Name).size());
-        EXPECT_EQ(output.substr(0, 8), file.Header);
-        EXPECT_NE(output.find(file.Claim), std::string::npos);
-        EXPECT_EQ(output.find("/ObjStm"), std::string::npos);
-        EXPECT_EQ(output.find("/XRef"), std::string::npos);
+    for (const char* algorithm : {"extreme", "smallest"}) {
+        SCOPED_TRACE(algorithm);
+        const CliResult result = RunCli(dir, std::string("--quiet --algorithm ") + algorithm + " " +
+                                                 ShellQuote((dir / "in").string()) + " " +
+                                                 ShellQuote((dir / "out").string()));
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        struct Expected {
+            const char* Name;
+            const char* Header;
+            const char* Claim;
+        };
+        for (const Expected& file : {Expected{"archive.pdf", "%PDF-1.4", "pdfaid:part=\"1\""},
+                                     Expected{"print.pdf", "%PDF-1.3", "/GTS_PDFXConformance"}}) {
+            SCOPED_TRACE(file.Name);
+            const std::string output = testsupport::ReadFileBytes(dir / "out" / file.Name);
+            EXPECT_LT(output.size(), testsupport::ReadFileBytes(dir / "in" / file.Name).size());
+            EXPECT_EQ(output.substr(0, 8), file.Header);
+            EXPECT_NE(output.find(file.Claim), std::string::npos);
+            EXPECT_EQ(output.find("/ObjStm"), std::string::npos);
+            EXPECT_EQ(output.find("/XRef"), std::string::npos);
+        }
     }
 }
 

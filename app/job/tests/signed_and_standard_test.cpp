@@ -26,7 +26,9 @@ const Road kRoads[] = {
     {"runlength", app::SourceMode::File, app::Algorithm::RunLength},
     {"extreme", app::SourceMode::File, app::Algorithm::Extreme},
     {"ultra", app::SourceMode::File, app::Algorithm::UltraExtreme},
+    {"smallest", app::SourceMode::File, app::Algorithm::Smallest},
     {"folder", app::SourceMode::Folder, app::Algorithm::Extreme},
+    {"smallest-folder", app::SourceMode::Folder, app::Algorithm::Smallest},
 };
 
 // Runs `road` on `source` (a file inside its own folder) into `outputFolder`; the output
