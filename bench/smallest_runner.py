@@ -20,7 +20,10 @@ Build the driver in an optimised tree first:
     ninja -C build-release pdfcore_smallest_bench
     bench/smallest_runner.py [--driver build-release/bench/pdfcore_smallest_bench]
                              [--large-megabytes 100] [--max-below 20] [--no-steps] [--verify]
-                             [folder ...]
+                             [--cpdf /tmp/cpdf/node_modules] [folder ...]
+With --cpdf (after `npm install coherentpdf` in a scratch folder), the peer's squeeze with
+generated object streams runs as a third line, and Smallest is also compared with the smaller
+of the two peers' totals.
 """
 import argparse
 import os
@@ -133,6 +136,21 @@ def report(files, results, base):
         print("%s: peak memory over 4 x source + 64 MB on: %s" % (name, ", ".join(heavy) or "none"))
 
 
+def peers_report(files, results, name, peers):
+    """`name` against the smaller of the peers' totals, and the files where it is larger than
+    any peer's output."""
+    totals = {peer: sum(never_larger(r) for r in results[peer]) for peer in peers}
+    best = min(totals, key=totals.get)
+    own = sum(never_larger(r) for r in results[name])
+    print("%s against the smaller peer total (%s %d): %.4f" % (name, best, totals[best],
+                                                               own / max(totals[best], 1)))
+    for peer in peers:
+        larger = ["%s (%d > %d)" % (os.path.basename(f), never_larger(r), never_larger(p))
+                  for f, r, p in zip(files, results[name], results[peer])
+                  if never_larger(r) > never_larger(p)]
+        print("%s: larger than %s on: %s" % (name, peer, ", ".join(larger) or "none"))
+
+
 def step_table(files, driver, work, results):
     """The step table over `files`, the first len(files) rows of `results`."""
     print()
@@ -176,6 +194,8 @@ def main():
     parser.add_argument("--no-max", action="store_true", help="skip effort max in the comparison")
     parser.add_argument("--verify", action="store_true",
                         help="the driver also reads its output back and compares it, as the job does")
+    parser.add_argument("--cpdf", metavar="NODE_MODULES",
+                        help="a scratch npm install of coherentpdf: adds its squeeze as a peer")
     parser.add_argument("folders", nargs="*",
                         default=[os.path.join(ROOT, "..", "shared", "corpus", "real")])
     args = parser.parse_args()
@@ -195,11 +215,17 @@ def main():
                       if os.path.getsize(s) < max_bytes else []))
     lines.append(("qpdf", lambda s, o: ["qpdf", "--object-streams=generate", "--recompress-flate",
                                         "--compression-level=9", s, o]))
+    if args.cpdf:
+        os.environ["NODE_PATH"] = os.path.abspath(args.cpdf)
+        squeeze = os.path.join(HERE, "cpdf_squeeze.js")
+        lines.append(("cpdf", lambda s, o: ["node", squeeze, s, o]))
 
     work = tempfile.mkdtemp(prefix="uz-smallest-")
     try:
         results = compare(files, lines, work)
         report(files, results, "qpdf")
+        if args.cpdf:
+            peers_report(files, results, "smallest", ["qpdf", "cpdf"])
         if not args.no_steps:
             step_table(folder_files, driver, work, results)
     finally:
