@@ -506,4 +506,12 @@ void TkvCustomPDFDocument::SaveToFile(const std::string& path, int formFlagMode)
     status("Save Complete");
 }
 
+void TkvCustomPDFDocument::SaveToStream(std::ostream& out, int formFlagMode) {
+    ApplyFormFlag(*m_state, formFlagMode);
+    WriteLoadedDocument(*this, out);
+    if (!out.flush()) {
+        throw EWriteError("Stream write error");
+    }
+}
+
 } // namespace pdfalt

@@ -151,7 +151,8 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
     int result = kNotReadable;
     try {
         Reset();
-        m_buffer = std::make_shared<const std::string>(std::move(bytes));
+        const auto owned = std::make_shared<std::string>(std::move(bytes));
+        m_buffer = owned;
         const std::size_t header = Buffer().find("%PDF-");
         const bool leadingGarbage = header != std::string::npos && header > 0;
         result = ParseDocument(password, leadingGarbage);
@@ -162,7 +163,15 @@ int TPDFDocument::LoadFromBytes(std::string bytes, const std::u16string& passwor
             // the end off the encryption dictionary and so rejected a right password.
             ResetKeepingBuffer();
             m_scanned = false; // the retry may scan the buffer it now holds
-            m_buffer = std::make_shared<const std::string>(Buffer().substr(header));
+            m_buffer.reset();
+            if (owned.use_count() == 1) {
+                // Nothing of the first pass holds the bytes any more: cutting them in place
+                // keeps a large file in memory once instead of twice.
+                owned->erase(0, header);
+                m_buffer = owned;
+            } else {
+                m_buffer = std::make_shared<const std::string>(owned->substr(header));
+            }
             result = ParseDocument(password, false);
         }
     } catch (...) {
@@ -665,7 +674,15 @@ TPDFIndObj* TPDFDocument::NewIndirectObject(TPDFObject* object) {
     if (m_trailer->GetValue("Size") == nullptr) {
         m_trailer->SetValue("Size", m_store.NewNumeric(1));
     }
-    const std::int32_t highest = m_numberIndex.empty() ? 0 : m_numberIndex.back().first;
+    std::int32_t highest = m_numberIndex.empty() ? 0 : m_numberIndex.back().first;
+    // A damaged file may refer to objects it lacks (often those cut off its end); their
+    // numbers stay free of new objects. A reference far beyond any real number is left out:
+    // numbering from it would overflow, and new objects never reach it.
+    constexpr std::int32_t kMaxObjectNumber = 8388607;
+    if (const std::int32_t referenced = m_store.HighestReferencedNumber();
+        referenced > highest && referenced < kMaxObjectNumber) {
+        highest = referenced;
+    }
     const std::int32_t number = highest + 1;
     auto record = std::make_unique<TPDFIndObj>();
     record->Document = this;

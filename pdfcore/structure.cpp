@@ -52,6 +52,7 @@ void TPDFStructure::Clear() {
     m_objects.clear();
     m_objects.shrink_to_fit();
     m_count = 0;
+    m_highestReference = 0;
     m_precision = 4;
     m_precisionText = "0.0000";
     LineBreaks = true;
@@ -104,6 +105,7 @@ TPDFNull* TPDFStructure::NewNull() {
 }
 
 TPDFIndRef* TPDFStructure::NewIndRef(std::int32_t number, std::int32_t generation) {
+    m_highestReference = std::max(m_highestReference, number);
     return Make<TPDFIndRef>(number, generation);
 }
 

@@ -52,6 +52,10 @@ public:
     TPDFArray* NewArray();
     TPDFNull* NewNull();
     TPDFIndRef* NewIndRef(std::int32_t number, std::int32_t generation);
+    // The highest object number any reference made since the last Clear names, 0 for none.
+    // A reference to an object the file lacks still claims its number: a new object must not
+    // take it, or that reference would lead to the new object.
+    std::int32_t HighestReferencedNumber() const { return m_highestReference; }
     // A stream with a new empty dictionary; the bytes are stored as SetContent does.
     TPDFStream* NewStream(std::string_view bytes, bool compress);
     TPDFArray* NewArrayOf(const std::vector<TPDFObject*>& objects);
@@ -115,6 +119,7 @@ private:
     // Freed objects leave an empty slot that a later compaction removes, so that removing
     // n objects costs O(n) while registration order is kept.
     std::vector<std::unique_ptr<TPDFObject>> m_objects;
+    std::int32_t m_highestReference = 0;
     std::size_t m_count = 0;
     std::unordered_map<std::string, TPDFName*> m_sharedNames;
     std::int32_t m_precision = 4;

@@ -3,6 +3,7 @@
 #include "app/job/document_claims.h"
 #include "app/job/job_settings.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ public:
     // when the source cannot be rewritten or the write fails, leaving no file at `output`.
     virtual int WriteCompact(const std::string& source, const std::string& output, Effort effort,
                              bool classicTable) = 0;
+    // SaveToFile that answers 0 once the file would pass `maxBytes`, so that a candidate which
+    // cannot win takes no more space than that; the partial file is the caller's to delete.
+    // The real library stops writing at the limit; this default saves in full, then checks.
+    virtual int SaveToFileWithin(const std::string& path, std::int64_t maxBytes);
     // Frees the document the last successful LoadFromFile loaded, so that a folder job holds
     // one document at a time. Does nothing when that document is already released.
     virtual void ReleaseDocument() = 0;
@@ -82,6 +87,11 @@ public:
     // Writes the document; formFlagMode 2 leaves the form's need-appearances entry alone. An
     // error may leave a partial file.
     virtual void SaveToFile(const std::string& path, int formFlagMode) = 0;
+    // SaveToFile to a `path` ending in ".pdf" that raises an error once the file would pass
+    // `maxBytes`; the partial file is the caller's to delete. The real library stops writing
+    // at the limit; this default saves in full, then checks.
+    virtual void SaveToFileWithin(const std::string& path, int formFlagMode,
+                                  std::int64_t maxBytes);
     // Frees the loaded document early, so that the next library's work does not hold both
     // documents in memory at once. The next LoadFromFile would unload it anyway.
     virtual void Unload() {}

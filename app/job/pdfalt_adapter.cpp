@@ -1,5 +1,6 @@
 #include "app/job/adapters.h"
 
+#include "app/job/capped_file.h"
 #include "app/job/library_error.h"
 #include "pdfalt/document.h"
 #include "pdfalt/errors.h"
@@ -44,6 +45,19 @@ public:
     }
     void SaveToFile(const std::string& path, int formFlagMode) override {
         Translated([&] { m_document.SaveToFile(path, formFlagMode); });
+    }
+    void SaveToFileWithin(const std::string& path, int formFlagMode,
+                          std::int64_t maxBytes) override {
+        Translated([&] {
+            CappedFile file(path, maxBytes);
+            if (!file.IsOpen()) {
+                throw pdfalt::EFCreateError("Cannot create file \"" + path + "\"");
+            }
+            m_document.SaveToStream(file.Stream(), formFlagMode);
+            if (!file.Close()) {
+                throw pdfalt::EWriteError("Stream write error");
+            }
+        });
     }
     void Unload() override {
         Translated([&] { m_document.Unload(); });

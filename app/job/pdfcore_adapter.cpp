@@ -1,5 +1,6 @@
 #include "app/job/adapters.h"
 
+#include "app/job/capped_file.h"
 #include "pdfcore/document_claims.h"
 #include "pdfcore/optimize.h"
 #include "pdfcore/veltran_library.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace app {
 namespace {
@@ -43,13 +45,15 @@ public:
     int SetOptionA(int value) override { return m_library.SetOptionA(value); }
     int SetOptionB(int value) override { return m_library.SetOptionB(value); }
     int SaveToFile(const std::string& path) override {
-        std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-        if (!file) {
+        return SaveToFileWithin(path, std::numeric_limits<std::int64_t>::max());
+    }
+    int SaveToFileWithin(const std::string& path, std::int64_t maxBytes) override {
+        CappedFile file(path, maxBytes);
+        if (!file.IsOpen()) {
             return 0;
         }
-        const int saved = m_library.SaveToStream(file);
-        file.close();
-        return saved == 1 && !file.fail() ? 1 : 0;
+        const int saved = m_library.SaveToStream(file.Stream());
+        return file.Close() && saved == 1 ? 1 : 0;
     }
     int WriteCompact(const std::string& source, const std::string& output, Effort effort,
                      bool classicTable) override {

@@ -5,6 +5,7 @@
 #include "platform/random_draw.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace app {
@@ -66,9 +67,11 @@ public:
     void SetOptionB() {
         m_chain.Then([&] { return m_library->SetOptionB(1), true; });
     }
-    bool Save(const std::string& path) {
-        const bool written =
-            WriteCandidate(m_chain.Ok(), path, [&] { return m_library->SaveToFile(path) == 1; });
+    // A file that would pass `maxBytes` is given up and deleted.
+    bool Save(const std::string& path,
+              std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max()) {
+        const bool written = WriteCandidate(
+            m_chain.Ok(), path, [&] { return m_library->SaveToFileWithin(path, maxBytes) == 1; });
         Release();
         return written;
     }
@@ -116,6 +119,15 @@ public:
 private:
     std::vector<std::string> m_paths;
 };
+
+// The most the secondary library's decoded save (pdfd) may take. The primary library then
+// holds that file whole in memory to make pdfb, so this keeps the road within six times the
+// source plus 64 MiB of memory (and far within 30 times the source on disk); a source whose
+// streams decode to more goes without the pdfd and pdfb candidates.
+std::int64_t DecodedSaveLimit(std::int64_t sourceSize) {
+    constexpr std::int64_t kSlack = std::int64_t{32} << 20;
+    return 4 * sourceSize + kSlack;
+}
 
 // The secondary library numbers its levels differently: 0 none, 1 fastest, 2 default,
 // 3 maximum.
@@ -253,14 +265,18 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
 
     StepChain secondary;
     secondary.Then([&] { return pdf0Written && m_secondary && m_secondary->LoadFromFile(pdf0); });
+    // The library holds the copy's bytes from here on; the file only takes space.
+    platform::DeleteFileIfExists(pdf0);
     Yield();
     PositionBetween(27, 32);
     secondary.Then([&] { return m_secondary->EnableFilterDecoding(), true; });
     Yield();
     m_view.SetStatusText("Processing resources ...");
     PositionBetween(39, 40);
-    const bool pdfdWritten = WriteCandidate(secondary.Ok(), pdfd,
-                                            [&] { return m_secondary->SaveToFile(pdfd, 2), true; });
+    const std::int64_t sourceSize = platform::FileSize(source);
+    const bool pdfdWritten = WriteCandidate(secondary.Ok(), pdfd, [&] {
+        return m_secondary->SaveToFileWithin(pdfd, 2, DecodedSaveLimit(sourceSize)), true;
+    });
     PositionBetween(49, 51);
     Yield();
 
@@ -282,6 +298,7 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     if (pdfdWritten) {
         PrimaryDocument decoded(m_primary);
         decoded.Load(pdfd);
+        platform::DeleteFileIfExists(pdfd); // loaded whole; only pdfb is still to come
         Yield();
         decoded.Compress();
         Yield();
@@ -290,7 +307,9 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
         decoded.SetOptionB();
         Position(75);
         Yield();
-        pdfbWritten = decoded.Save(pdfb);
+        // Keeping its decoded streams, pdfb is often many times the source; a pdfb that is
+        // not smaller than the source can never be used, so its save stops there.
+        pdfbWritten = decoded.Save(pdfb, sourceSize - 1);
     }
 
     Yield();

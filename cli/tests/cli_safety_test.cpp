@@ -15,8 +15,10 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -200,6 +202,77 @@ TEST_F(CliSafety, TwoJobsAtOnceIntoOneFolder) {
     EXPECT_EQ(other.Status, 0) << other.Err;
     ExpectCompleteOrAbsent(dir / "out", true);
     EXPECT_TRUE(Names(dir / "tmp").empty());
+}
+
+// A folder job into its own folder: a source that another source's result would land on is
+// left with a line saying why, the user's files named like old work files stay as they were,
+// odd entries get a line each, and every other file is compressed in its place.
+TEST_F(CliSafety, FolderJobKeepsOtherSourcesNeighboursAndOddEntries) {
+    const fs::path src = dir / "S";
+    fs::create_directories(src / "sub");
+    const std::map<std::string, std::string> documents = {
+        {"report.pdf", TextPdf(300, 'r')},
+        {"sub/report.pdf", TextPdf(500, 's')},
+        {"report.pdf.tmp.pdf", TextPdf(400, 't')}};
+    for (const auto& [name, bytes] : documents) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(src / name, bytes));
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(src / "report.pdf.tmp", "the user's notes"));
+    fs::create_symlink(src / "none.pdf", src / "dangling.pdf");
+    fs::create_symlink("/dev/zero", src / "zero.pdf");
+    ASSERT_EQ(::mkfifo((src / "fifo.pdf").c_str(), 0600), 0);
+    std::map<std::string, std::optional<std::string>> texts;
+    for (const auto& [name, bytes] : documents) {
+        texts[name] = testsupport::PdfText(src / name);
+    }
+
+    const CliResult result =
+        RunCli(dir, "--quiet " + ShellQuote(src.string()) + " " + ShellQuote(src.string()), {},
+               TmpEnvironment());
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    for (const char* line : {"/dangling.pdf left: a link that leads nowhere",
+                             "/fifo.pdf left: not a regular file",
+                             "/zero.pdf left: not a regular file",
+                             "/report.pdf not replaced: it is a source of this job"}) {
+        EXPECT_NE(result.Out.find(src.string() + line + "\n"), std::string::npos)
+            << line << " in\n" << result.Out;
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(src / "sub/report.pdf"), documents.at("sub/report.pdf"));
+    EXPECT_EQ(testsupport::ReadFileBytes(src / "report.pdf.tmp"), "the user's notes");
+    for (const char* name : {"report.pdf", "report.pdf.tmp.pdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(fs::file_size(src / name), documents.at(name).size());
+        EXPECT_EQ(testsupport::PdfText(src / name), texts[name]);
+    }
+    EXPECT_TRUE(Names(dir / "tmp").empty());
+}
+
+// Junk before the header of a real document: every road keeps its text, as a reader that
+// repairs the file sees it, instead of turning its pages blank.
+TEST_F(CliSafety, JunkBeforeTheHeaderKeepsTheText) {
+    const auto corpus = testsupport::CorpusDir();
+    if (!corpus || !fs::exists(*corpus / "real/shared-mime-info-spec.pdf")) {
+        GTEST_SKIP() << "the real-document corpus is not here";
+    }
+    const std::string original =
+        testsupport::ReadFileBytes(*corpus / "real/shared-mime-info-spec.pdf");
+    for (const int length : {9, 13, 300}) {
+        const fs::path source = dir / ("junk" + std::to_string(length) + ".pdf");
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            source, std::string(static_cast<std::size_t>(length), 'j') + original));
+        const auto sourceText = testsupport::PdfText(source);
+        ASSERT_TRUE(sourceText.has_value());
+        for (const char* algorithm : {"extreme", "ultra", "flate"}) {
+            SCOPED_TRACE(std::to_string(length) + " " + algorithm);
+            const fs::path output = dir / "out.pdf";
+            const CliResult result =
+                RunCli(dir, std::string("--quiet --algorithm ") + algorithm + " " +
+                                ShellQuote(source.string()) + " " + ShellQuote(output.string()),
+                       {}, TmpEnvironment());
+            ASSERT_EQ(result.Status, 0) << result.Err;
+            EXPECT_TRUE(testsupport::PdfText(output) == sourceText) << result.Out;
+        }
+    }
 }
 
 // Names that are not UTF-8, in the source, the destination and the temporary folder: the file

@@ -106,6 +106,36 @@ TEST(TPDFDocument, NewIndirectObjectNumbersAboveAll) {
     EXPECT_EQ(document.NewIndirectObject(fresh), record); // already numbered
 }
 
+// A reference to an object the file lacks keeps its number: a new object taking it would
+// become what that reference leads to (a cut-off page would turn into the information
+// dictionary). References far beyond any real number do not move the numbering.
+TEST(TPDFDocument, NewIndirectObjectSkipsNumbersOfMissingObjects) {
+    struct MissingCase {
+        const char* name;
+        const char* kids;
+        std::int32_t expected;
+    };
+    const MissingCase cases[] = {
+        // Selecting page 1 on loading numbers one object (its drawing stream) first.
+        {"missing_kid", "[3 0 R 7 0 R]", 9},
+        {"reference_beyond_every_number", "[3 0 R 99999999 0 R]", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            testsupport::PdfBuilder()
+                .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                .Object(2, std::string("<< /Type /Pages /Kids ") + c.kids + " /Count 2 >>")
+                .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>")
+                .Trailer("/Root 1 0 R")
+                .Build();
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(file, u""), TPDFDocument::kLoaded);
+        EXPECT_EQ(document.NewIndirectObject(document.Structure().NewDictionary())->ObjectNumber,
+                  c.expected);
+    }
+}
+
 struct DamagedCase {
     const char* name;
     std::string file;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,6 +138,65 @@ TEST(PrimaryAdapter, LoadsReportsAndCompresses) {
     // Only the inputs and the two results are left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
               libraries.Secondary ? 4 : 3);
+}
+
+// A save with a size limit writes the same bytes as a plain save when the file fits, and
+// gives up with a failure when it would not: at one byte short of the full size, no byte
+// more than the limit reaches the disk.
+TEST(Adapters, SavesWithinALimitStopAtIt) {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); // equal saves give equal bytes
+    app::Libraries libraries = app::CreateLibraries();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", PlainTextPdf()));
+    const std::string source = (dir / "in.pdf").string();
+    struct SaveCase {
+        const char* name;
+        std::function<void(const std::string&)> plain;
+        std::function<bool(const std::string&, std::int64_t)> within;
+    };
+    app::PrimaryLibrary& primary = *libraries.Primary;
+    app::SecondaryDocument& secondary = *libraries.Secondary;
+    const SaveCase cases[] = {
+        {"primary",
+         [&](const std::string& path) {
+             ASSERT_EQ(primary.LoadFromFile(source, ""), 1);
+             ASSERT_EQ(primary.SaveToFile(path), 1);
+         },
+         [&](const std::string& path, std::int64_t limit) {
+             return primary.LoadFromFile(source, "") == 1 &&
+                    primary.SaveToFileWithin(path, limit) == 1;
+         }},
+        {"secondary_decoded",
+         [&](const std::string& path) {
+             ASSERT_TRUE(secondary.LoadFromFile(source));
+             secondary.EnableFilterDecoding();
+             secondary.SaveToFile(path, 2);
+         },
+         [&](const std::string& path, std::int64_t limit) {
+             try {
+                 secondary.LoadFromFile(source);
+                 secondary.EnableFilterDecoding();
+                 secondary.SaveToFileWithin(path, 2, limit);
+                 return true;
+             } catch (const app::LibraryError& error) {
+                 EXPECT_EQ(error.ClassName(), "EWriteError");
+                 return false;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = (dir / "full.pdf").string();
+        const std::string fits = (dir / "fits.pdf").string();
+        const std::string cut = (dir / "cut.pdf").string();
+        c.plain(full);
+        const std::int64_t size = platform::FileSize(full);
+        EXPECT_TRUE(c.within(fits, size));
+        EXPECT_EQ(testsupport::ReadFileBytes(fits), testsupport::ReadFileBytes(full));
+        EXPECT_FALSE(c.within(cut, size - 1));
+        EXPECT_LT(platform::FileSize(cut), size);
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 } // namespace

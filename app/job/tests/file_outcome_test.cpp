@@ -53,8 +53,18 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
         {"extreme_save_fails", app::Algorithm::Extreme, plain,
          [](FakePrimary& p, FakeSecondary&) { p.SaveFaults = {{"pdfc", Fault::Throw}}; },
          "pdf0:200 => source kept"},
-        // pdfa 140, pdfb half of the 400-byte decoded save, pdfc 100: pdfc is smallest.
-        {"ultra_three_candidates", app::Algorithm::UltraExtreme, plain, {}, "pdfa:140 pdfb:200 pdfc:100 => pdfc"},
+        // pdfa 140, pdfb half of a 300-byte decoded save, pdfc 100: pdfc is smallest.
+        {"ultra_three_candidates", app::Algorithm::UltraExtreme, plain,
+         [](FakePrimary&, FakeSecondary& s) {
+             s.Save = [](const std::string&, const fakes::SaveState& state) {
+                 return std::string(state.Compressed ? 140 : 300, state.Compressed ? 'A' : 'D');
+             };
+         },
+         "pdfa:140 pdfb:150 pdfc:100 => pdfc"},
+        // With the default 400-byte decoded save, pdfb would be as large as the source: its
+        // save is given up, so it is not listed.
+        {"ultra_pdfb_not_smaller_not_listed", app::Algorithm::UltraExtreme, plain, {},
+         "pdfa:140 pdfc:100 => pdfc"},
         {"flate_direct", app::Algorithm::Flate, plain, {}, "flate:140 => flate"},
         {"runlength_larger_kept_source", app::Algorithm::RunLength, plain,
          [](FakePrimary&, FakeSecondary& s) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,6 +74,14 @@ Recompressed(std::size_t size) {
     };
 }
 
+// A decoded save of `size` bytes and a recompressed save of 70.
+std::function<std::string(const std::string&, const fakes::SaveState&)>
+DecodedSaveOf(std::size_t size) {
+    return [=](const std::string&, const fakes::SaveState& state) {
+        return state.Compressed ? Sized('A', 70) : Sized('D', size);
+    };
+}
+
 TEST_F(PipelinesTest, KeepsTheSmallestCompleteCandidate) {
     const PipelineCase cases[] = {
         {"extreme_smaller_wins", false, {}, Sized('s', 50), true, nullptr},
@@ -136,6 +146,20 @@ TEST_F(PipelinesTest, KeepsTheSmallestCompleteCandidate) {
              s.SaveFaults = {{"pdfd", Fault::Throw}};
          },
          Sized('A', 70), true, "load pdfd0.pdf"},
+        // A decoded save past four times the source plus 32 MiB is given up: the primary
+        // library would have to hold it whole to make pdfb.
+        {"ultra_decoded_save_over_its_limit_no_pdfb", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(90, 10);
+             s.Save = DecodedSaveOf(4 * kSource.size() + (32 << 20) + 1);
+         },
+         Sized('A', 70), true, "load pdfd0.pdf"},
+        {"ultra_decoded_save_at_its_limit_makes_pdfb", true,
+         [](FakePrimary& p, FakeSecondary& s) {
+             p.Compress = Tagged(90, 10);
+             s.Save = DecodedSaveOf(4 * kSource.size() + (32 << 20));
+         },
+         Sized('B', 10), true, nullptr},
         {"ultra_secondary_load_fails", true,
          [](FakePrimary&, FakeSecondary& s) {
              s.LoadFaults = {{"pdf0", Fault::Throw}};
@@ -197,6 +221,39 @@ TEST_F(PipelinesTest, LeftoverTemporaryFilesAreDeletedBeforeAnythingIsWritten) {
         EXPECT_EQ(ReadFileBytes(Work()), kSource);
         EXPECT_TRUE(TempFiles().empty());
     }
+}
+
+// Each intermediate file goes as soon as the library that reads it holds its bytes: the
+// source copy once the secondary library has loaded it, the decoded save once the primary
+// library has. A pdfb that is not smaller than the source is given up while it is written.
+TEST_F(PipelinesTest, UltraKeepsIntermediateFilesNoLongerThanNeeded) {
+    std::vector<std::string> atDecodedSave;
+    std::vector<std::string> atDecodedCompress;
+    m_secondary.Save = [&](const std::string& text, const fakes::SaveState& state) {
+        if (!state.Compressed) {
+            atDecodedSave = TempFiles();
+        }
+        return state.Compressed ? Sized('A', 70) : Sized('D', text.size() * 2);
+    };
+    m_primary.Compress = [&](const std::string& text) {
+        if (text[0] == 'D') {
+            atDecodedCompress = TempFiles();
+            return Sized('B', kSource.size()); // as large as the source: can never win
+        }
+        return Sized('C', 90);
+    };
+    EXPECT_TRUE(m_pipelines.RunUltraExtreme(Source(), Work()));
+    EXPECT_EQ(ReadFileBytes(Work()), Sized('A', 70));
+    std::sort(atDecodedSave.begin(), atDecodedSave.end());
+    std::sort(atDecodedCompress.begin(), atDecodedCompress.end());
+    EXPECT_EQ(atDecodedSave, (std::vector<std::string>{"pdfc5000.pdf"}));
+    EXPECT_EQ(atDecodedCompress, (std::vector<std::string>{"pdfa1000.pdf", "pdfc5000.pdf"}));
+    std::vector<std::string> compared;
+    for (const auto& candidate : m_pipelines.LastCandidates) {
+        compared.push_back(candidate.Name);
+    }
+    EXPECT_EQ(compared, (std::vector<std::string>{"pdfa", "pdfc"}));
+    EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(PipelinesTest, StepsPositionsAndStatusTexts) {

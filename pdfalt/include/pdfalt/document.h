@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -121,6 +122,10 @@ public:
     // file raises EFCreateError; a filter that cannot be decoded its decoder's error) and may
     // leave a partly written file.
     void SaveToFile(const std::string& path, int formFlagMode);
+    // SaveToFile's form flag and writing on a stream the caller opened: no path rule, no
+    // "Saving File" or "Save Complete" status, nothing opened after. A failing `out` raises
+    // EWriteError "Stream write error".
+    void SaveToStream(std::ostream& out, int formFlagMode);
     // ---- end of saving ----
 
     bool IsLoaded() const;
