@@ -1,4 +1,4 @@
-#include "app/wizard/application_setup.h"
+#include "application_setup.h"
 
 #include <QApplication>
 

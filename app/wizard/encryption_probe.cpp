@@ -1,4 +1,4 @@
-#include "app/wizard/encryption_probe.h"
+#include "encryption_probe.h"
 
 #include "app/job/adapters.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "app/wizard/file_dialogs.h"
+#include "file_dialogs.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "app/wizard/folder_dialog.h"
+#include "folder_dialog.h"
 
-#include "app/wizard/file_dialogs.h"
+#include "file_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/wizard/instance_block.h"
+#include "instance_block.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "app/wizard/options_page.h"
+#include "options_page.h"
 
-#include "app/wizard/output_page.h"
-#include "app/wizard/radio_group.h"
-#include "app/wizard/security_page.h"
+#include "output_page.h"
+#include "radio_group.h"
+#include "security_page.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

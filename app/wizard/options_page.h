@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wizard/wizard_page.h"
+#include "wizard_page.h"
 
 class QCheckBox;
 

@@ -1,10 +1,10 @@
-#include "app/wizard/output_page.h"
+#include "output_page.h"
 
-#include "app/wizard/file_dialogs.h"
-#include "app/wizard/options_page.h"
-#include "app/wizard/progress_page.h"
-#include "app/wizard/prompter.h"
+#include "file_dialogs.h"
+#include "options_page.h"
 #include "platform/files.h"
+#include "progress_page.h"
+#include "prompter.h"
 
 #include <QCheckBox>
 #include <QDir>

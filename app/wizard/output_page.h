@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/wizard/folder_dialog.h"
-#include "app/wizard/wizard_page.h"
+#include "folder_dialog.h"
+#include "wizard_page.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,9 +1,9 @@
-#include "app/wizard/progress_page.h"
+#include "progress_page.h"
 
 #include "app/job/job_engine.h"
-#include "app/wizard/prompter.h"
-#include "app/wizard/scan_list.h"
-#include "app/wizard/wrap_label.h"
+#include "prompter.h"
+#include "scan_list.h"
+#include "wrap_label.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>

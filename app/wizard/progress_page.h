@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/job/job_view.h"
-#include "app/wizard/wizard_page.h"
+#include "wizard_page.h"
 
 #include <memory>
 #include <string>

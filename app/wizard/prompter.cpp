@@ -1,4 +1,4 @@
-#include "app/wizard/prompter.h"
+#include "prompter.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "app/wizard/radio_group.h"
+#include "radio_group.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

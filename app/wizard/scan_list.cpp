@@ -1,4 +1,4 @@
-#include "app/wizard/scan_list.h"
+#include "scan_list.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
-#include "app/wizard/security_page.h"
+#include "security_page.h"
 
-#include "app/wizard/options_page.h"
-#include "app/wizard/scan_list.h"
-#include "app/wizard/source_page.h"
-#include "app/wizard/wrap_label.h"
+#include "options_page.h"
+#include "scan_list.h"
+#include "source_page.h"
+#include "wrap_label.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

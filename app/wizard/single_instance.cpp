@@ -1,6 +1,6 @@
-#include "app/wizard/single_instance.h"
+#include "single_instance.h"
 
-#include "app/wizard/instance_block.h"
+#include "instance_block.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "app/wizard/source_page.h"
+#include "source_page.h"
 
-#include "app/wizard/file_dialogs.h"
-#include "app/wizard/prompter.h"
-#include "app/wizard/scan_list.h"
-#include "app/wizard/security_page.h"
-#include "app/wizard/welcome_page.h"
+#include "file_dialogs.h"
 #include "platform/files.h"
+#include "prompter.h"
+#include "scan_list.h"
+#include "security_page.h"
+#include "welcome_page.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

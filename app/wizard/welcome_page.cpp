@@ -1,8 +1,8 @@
-#include "app/wizard/welcome_page.h"
+#include "welcome_page.h"
 
 #include "app/wizard/artwork.h"
-#include "app/wizard/prompter.h"
-#include "app/wizard/source_page.h"
+#include "prompter.h"
+#include "source_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

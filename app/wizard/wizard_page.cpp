@@ -1,8 +1,8 @@
-#include "app/wizard/wizard_page.h"
+#include "wizard_page.h"
 
 #include "app/wizard/artwork.h"
-#include "app/wizard/prompter.h"
-#include "app/wizard/welcome_page.h"
+#include "prompter.h"
+#include "welcome_page.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wizard/wizard_context.h"
+#include "wizard_context.h"
 
 #include <QDialog>
 #include <QRadioButton>

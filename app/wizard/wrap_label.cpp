@@ -1,4 +1,4 @@
-#include "app/wizard/wrap_label.h"
+#include "wrap_label.h"
 
 #include <QPainter>
 #include <QTextLayout>

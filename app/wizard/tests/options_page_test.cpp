@@ -1,5 +1,5 @@
-#include "app/wizard/options_page.h"
-#include "app/wizard/radio_group.h"
+#include "options_page.h"
+#include "radio_group.h"
 #include "wizard_test_support.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "app/wizard/folder_dialog.h"
-#include "app/wizard/output_page.h"
+#include "folder_dialog.h"
+#include "output_page.h"
 #include "testsupport/corpus.h"
 #include "wizard_test_support.h"
 

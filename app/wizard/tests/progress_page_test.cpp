@@ -1,4 +1,4 @@
-#include "app/wizard/progress_page.h"
+#include "progress_page.h"
 #include "testsupport/corpus.h"
 #include "wizard_test_support.h"
 

@@ -1,7 +1,7 @@
 // The security survey over the program's real primary library. These tests skip when qpdf,
 // which encrypts the test files, is missing.
 
-#include "app/wizard/encryption_probe.h"
+#include "encryption_probe.h"
 #include "testsupport/corpus.h"
 #include "testsupport/pdf_builder.h"
 #include "wizard_test_support.h"

@@ -2,13 +2,13 @@
 // folder to write them to:
 //   UZ_SCREENSHOT_DIR=docs/screenshots build/bin/app_wizard_tests --gtest_filter='Screenshots.*'
 
-#include "app/wizard/options_page.h"
-#include "app/wizard/output_page.h"
-#include "app/wizard/progress_page.h"
-#include "app/wizard/security_page.h"
-#include "app/wizard/source_page.h"
-#include "app/wizard/welcome_page.h"
+#include "options_page.h"
+#include "output_page.h"
+#include "progress_page.h"
+#include "security_page.h"
+#include "source_page.h"
 #include "testsupport/corpus.h"
+#include "welcome_page.h"
 #include "wizard_test_support.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "app/wizard/encryption_probe.h"
-#include "app/wizard/security_page.h"
+#include "encryption_probe.h"
+#include "security_page.h"
 #include "testsupport/corpus.h"
 #include "wizard_test_support.h"
 

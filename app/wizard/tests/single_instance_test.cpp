@@ -1,5 +1,5 @@
-#include "app/wizard/instance_block.h"
-#include "app/wizard/single_instance.h"
+#include "instance_block.h"
+#include "single_instance.h"
 #include "wizard_test_support.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/wizard/scan_list.h"
-#include "app/wizard/source_page.h"
+#include "scan_list.h"
+#include "source_page.h"
 #include "testsupport/corpus.h"
 #include "wizard_test_support.h"
 

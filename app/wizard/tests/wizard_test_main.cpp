@@ -1,10 +1,10 @@
 // The test program's entry point: a QApplication for the widget tests, plus helper modes in
 // which the guard and window-title tests start this same program as a second process.
 
-#include "app/wizard/application_setup.h"
-#include "app/wizard/instance_block.h"
-#include "app/wizard/single_instance.h"
-#include "app/wizard/welcome_page.h"
+#include "application_setup.h"
+#include "instance_block.h"
+#include "single_instance.h"
+#include "welcome_page.h"
 #include "wizard_test_support.h"
 
 #include <QApplication>

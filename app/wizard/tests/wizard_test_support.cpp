@@ -1,6 +1,6 @@
 #include "wizard_test_support.h"
 
-#include "app/wizard/encryption_probe.h"
+#include "encryption_probe.h"
 #include "testsupport/corpus.h"
 
 #include <QAbstractButton>

@@ -2,9 +2,9 @@
 
 #include "app/job/job_settings.h"
 #include "app/job/libraries.h"
-#include "app/wizard/file_dialogs.h"
-#include "app/wizard/prompter.h"
-#include "app/wizard/wizard_context.h"
+#include "file_dialogs.h"
+#include "prompter.h"
+#include "wizard_context.h"
 
 #include <QDialog>
 #include <QString>
