@@ -4,7 +4,9 @@
 # the end of this file fails the configure step (and the `source_lists` test) when a .cpp of the
 # tree is in no list. Tests carry one CTest label each:
 #   unit        fast tests of one folder, no real-world corpus (`ctest -L unit`)
-#   corpus      tests that take every file of the real-world corpus, or whole programs on it
+#   corpus      tests that take every file of the real-world corpus, or whole programs on it:
+#               the test programs built from *_corpus_test.cpp files, and every test of a unit
+#               program whose name holds "Corpus" (instantiations over the corpus are named so)
 #   gui         the wizard's widget tests
 #   fuzz-replay every fuzz target fed its seeds once
 #   packaging   install and .deb checks
@@ -21,8 +23,17 @@ function(uz_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE UZ_CORPUS_DIR="${UZ_CORPUS_DIR}"
                                UZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    if(ARG_LABEL STREQUAL "unit")
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             TEST_FILTER "-*Corpus*"
+                             PROPERTIES LABELS unit ENVIRONMENT "${ARG_ENVIRONMENT}")
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             TEST_FILTER "*Corpus*"
+                             PROPERTIES LABELS corpus ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
 endfunction()
 
 # uz_use_private_headers(<target> <library>): lets a test, fuzz target or benchmark include the
