@@ -1,7 +1,7 @@
-#include "signing.h"
+#include "testsupport/signing.h"
 
-#include "corpus.h"
-#include "render_check.h"
+#include "testsupport/corpus.h"
+#include "testsupport/render_check.h"
 
 #include <random>
 

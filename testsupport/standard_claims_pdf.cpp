@@ -1,6 +1,6 @@
-#include "standard_claims_pdf.h"
+#include "testsupport/standard_claims_pdf.h"
 
-#include "pdf_builder.h"
+#include "testsupport/pdf_builder.h"
 
 namespace testsupport {
 namespace {
@@ -34,17 +34,18 @@ std::string XmpPacket(ClaimedStandard standard) {
 
 std::string StandardClaimingPdf(ClaimedStandard standard) {
     const bool pdfa = standard == ClaimedStandard::PdfA1b;
-    const std::string info =
-        pdfa ? "<< /Title (Archived report) /Producer (test builder) >>"
-             : "<< /Title (Print job) /GTS_PDFXVersion (PDF/X-1:2001) "
-               "/GTS_PDFXConformance (PDF/X-1a:2001) /Trapped /False >>";
+    const std::string info = pdfa ? "<< /Title (Archived report) /Producer (test builder) >>"
+                                  : "<< /Title (Print job) /GTS_PDFXVersion (PDF/X-1:2001) "
+                                    "/GTS_PDFXConformance (PDF/X-1a:2001) /Trapped /False >>";
     const std::string intent = pdfa ? "/GTS_PDFA1" : "/GTS_PDFX";
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     return PdfBuilder()
         .Header(pdfa ? "%PDF-1.4" : "%PDF-1.3")
         .Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R /OutputIntents [<< /Type "
-                   "/OutputIntent /S " + intent + " /OutputConditionIdentifier (CGATS TR 001) "
-                   "/DestOutputProfile 4 0 R >>] >>")
+                   "/OutputIntent /S " +
+                       intent +
+                       " /OutputConditionIdentifier (CGATS TR 001) "
+                       "/DestOutputProfile 4 0 R >>] >>")
         .Object(2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>")
         .Stream(3, "/Type /Metadata /Subtype /XML", XmpPacket(standard))
         .Stream(4, "/N 4", std::string(600, '\x11'))
