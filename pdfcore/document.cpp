@@ -478,7 +478,9 @@ void TPDFDocument::BuildObjectIndex() {
         const std::int64_t end = runEnd < lines.size() ? lines[runEnd].Key : fileLength;
         for (; i < runEnd; ++i) {
             const TPDFXRefEntry& entry = m_entries[lines[i].Entry];
-            if (entry.Generation < 0) {
+            // Object 0 heads the free list: a "0 0 obj" in a damaged file is no object (its
+            // references read as null, as in other readers), since no writer can write it back.
+            if (entry.Generation < 0 || entry.ObjectNumber <= 0) {
                 continue;
             }
             auto record = std::make_unique<TPDFIndObj>();

@@ -136,6 +136,28 @@ TEST(TPDFDocument, NewIndirectObjectSkipsNumbersOfMissingObjects) {
     }
 }
 
+// Object 0 heads the free list, so a "0 0 obj" in a damaged file is no object: its references
+// read as null. Taken as an object, a catalog whose /Pages led to it loaded, and the saved file
+// pointed /Pages at the free entry 0 and could not be read again.
+TEST(TPDFDocument, ObjectZeroIsNoObject) {
+    const std::string pages = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                              "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]"
+                              " /Resources 0 0 R >>\nendobj\n";
+    const std::string zero = "0 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+    const std::string trailer = "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+
+    TPDFDocument beside;
+    ASSERT_EQ(beside.LoadFromBytes("%PDF-1.4\n" + pages + zero + trailer, u""),
+              TPDFDocument::kLoaded);
+    EXPECT_EQ(beside.FindObject(0), nullptr);
+
+    const std::string catalogToZero = "1 0 obj\n<< /Type /Catalog /Pages 0 0 R >>\nendobj\n";
+    TPDFDocument only;
+    EXPECT_EQ(only.LoadFromBytes("%PDF-1.4\n" + catalogToZero + zero + trailer, u""),
+              TPDFDocument::kNotReadable);
+}
+
 struct DamagedCase {
     const char* name;
     std::string file;
