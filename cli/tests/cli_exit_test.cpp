@@ -105,11 +105,11 @@ protected:
         }
     }
 
-        // Returns once the first file is in work (the output folder exists).
-    std::unique_ptr<BackgroundCli> Start(int jobs) {
+    // Returns once the first file is in work (the output folder exists).
+    std::unique_ptr<BackgroundCli> Start(int jobs, const std::string& algorithm = "extreme") {
         auto cli = std::make_unique<BackgroundCli>(
             m_dir,
-            "--quiet --jobs " + std::to_string(jobs) + " " +
+            "--quiet --algorithm " + algorithm + " --jobs " + std::to_string(jobs) + " " +
                 ShellQuote((m_dir / "in").string()) + " " + ShellQuote((m_dir / "out").string()),
             "TMPDIR=" + ShellQuote((m_dir / "tmp").string()) + " ");
         EXPECT_TRUE(WaitForPath(m_dir / "out"));
@@ -131,7 +131,9 @@ TEST_F(CliStop, FirstSignalStopsAfterTheFilesInWork) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.jobs);
         fs::remove_all(m_dir / "out");
-        auto cli = Start(c.jobs);
+        // "Smallest" keeps a file in work for a good second even in an optimised build, so the
+        // signal reaches the job while the first files are in work.
+        auto cli = Start(c.jobs, "smallest");
         cli->Signal(c.signal);
         const CliResult result = cli->Wait();
         EXPECT_EQ(result.Status, 130) << result.Err;
@@ -156,7 +158,7 @@ TEST_F(CliStop, FirstSignalStopsAfterTheFilesInWork) {
 
 // A second signal gives up the file in work: no result, no working or temporary file left.
 TEST_F(CliStop, SecondSignalStopsAtOnceAndCleansUp) {
-    auto cli = Start(2);
+    auto cli = Start(2, "smallest");
     cli->Signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     cli->Signal(SIGTERM);
