@@ -189,5 +189,77 @@ TEST(CompressContentStreams, MissingKidBecomesBlankPage) {
     EXPECT_TRUE(IsPlainFlateStream(*StreamOf(document, 5)));
 }
 
+TEST(CompressContentStreams, LastStreamAndContentsForms) {
+    // Page 3's /Contents is `contents` (none when empty); stream 4 has `entries` and the
+    // stored bytes `stored`; object 5 is the name /mZrq. Loading prepares page 1, which is
+    // where the marker rule decides whether a stream is appended.
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string entries;
+        std::string stored;
+        bool directStream; // /Contents replaced by a direct stream after loading
+        std::string contentsAfter;
+        std::size_t listSize;
+        std::size_t objects; // records after loading and compressing
+    };
+    const std::string limit(500000, 'q');
+    const Case cases[] = {
+        {"marked_at_the_limit_is_reused", "4 0 R", "/LC /mZrq", limit, false, "[ 4 0 R ]", 1, 5},
+        {"marked_above_the_limit_gets_a_new_one", "4 0 R", "/LC /mZrq", limit + "q", false,
+         "[ 4 0 R 6 0 R ]", 2, 6},
+        // The limit is on the stored bytes, not on what they decode to.
+        {"small_flate_of_large_content_is_reused", "[4 0 R]", "/LC /mZrq /Filter /FlateDecode",
+         Flate(limit + limit), false, "[ 4 0 R ]", 1, 5},
+        {"marker_by_reference_is_no_marker", "[4 0 R]", "/LC 5 0 R", "q", false, "[ 4 0 R 6 0 R ]",
+         2, 6},
+        {"marker_as_string_is_no_marker", "[4 0 R]", "/LC (mZrq)", "q", false, "[ 4 0 R 6 0 R ]", 2,
+         6},
+        {"no_contents_gets_one_marked_stream", "", "", "q", false, "[ 6 0 R ]", 1, 6},
+        {"empty_array_gets_one_marked_stream", "[]", "", "q", false, "[ 6 0 R ]", 1, 6},
+        {"direct_stream_is_left_alone", "4 0 R", "/LC /mZrq", "q", true, "", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder builder;
+        builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R" +
+                           (c.contents.empty() ? "" : " /Contents " + c.contents) + " >>")
+            .Stream(4, c.entries, c.stored)
+            .Object(5, "/mZrq")
+            .Trailer("/Root 1 0 R");
+        TPDFDocument document;
+        ASSERT_EQ(document.LoadFromBytes(builder.Build(), u""), TPDFDocument::kLoaded);
+        auto* page = As<TPDFDictionary>(document.GetObject(*document.FindObject(3)));
+        ASSERT_NE(page, nullptr);
+        TPDFStream* direct = nullptr;
+        if (c.directStream) {
+            direct = document.Structure().NewStream(kContent, false);
+            page->SetValue("Contents", direct);
+            document.PageTree().GoToPage(1);
+        }
+        TPDFPageTree& tree = document.PageTree();
+        EXPECT_EQ(tree.ContentListReady(), c.listSize > 0);
+        EXPECT_EQ(tree.ContentList().size(), c.listSize);
+        ASSERT_TRUE(CompressContentStreams(document));
+        if (direct != nullptr) {
+            EXPECT_EQ(page->GetValue("Contents"), direct);
+            EXPECT_EQ(direct->Data(), kContent);
+            EXPECT_EQ(document.Objects().size(), c.objects);
+            continue;
+        }
+        EXPECT_EQ(page->GetValue("Contents")->PDFText(), c.contentsAfter);
+        // Nothing beyond the appended stream was made, by loading or by compressing.
+        EXPECT_EQ(document.Objects().size(), c.objects);
+        const auto& list = tree.ContentList();
+        ASSERT_EQ(list.size(), c.listSize);
+        for (TPDFStream* stream : list) {
+            EXPECT_TRUE(IsPlainFlateStream(*stream));
+        }
+        EXPECT_EQ(list.back()->Dictionary()->GetValue("LC")->PDFText(), "/mZrq");
+    }
+}
+
 } // namespace
 } // namespace pdfcore

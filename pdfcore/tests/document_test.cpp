@@ -324,27 +324,6 @@ TEST(TPDFDocument, ReferenceLoopsEnd) {
     EXPECT_EQ(document.GetObject(*document.FindObject(6))->Kind, TPDFKind::Dictionary);
 }
 
-// A cross-reference stream (/W [1 2 1]) for objects 0 to `rows.size() - 1`: each row is
-// (type, field 2, field 3).
-std::string XrefStreamFile(const std::string& body, int streamNumber,
-                           std::vector<std::tuple<int, int, int>> rows) {
-    std::string file = body;
-    const std::size_t offset = file.size();
-    rows.emplace_back(1, static_cast<int>(offset), 0); // the stream itself
-    std::string data;
-    for (const auto& [type, field2, field3] : rows) {
-        data += static_cast<char>(type);
-        data += static_cast<char>((field2 >> 8) & 0xFF);
-        data += static_cast<char>(field2 & 0xFF);
-        data += static_cast<char>(field3);
-    }
-    file += std::to_string(streamNumber) + " 0 obj\n<< /Type /XRef /Size " +
-            std::to_string(rows.size()) + " /W [1 2 1] /Root 1 0 R /Length " +
-            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
-    file += "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
-    return file;
-}
-
 TEST(TPDFDocument, ObjectStreamsThatHoldEachOtherEnd) {
     PdfBuilder builder = OnePage();
     const std::string body = builder.Raw("").Build().substr(0, builder.OffsetOf(4));

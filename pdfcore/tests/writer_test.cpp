@@ -1,6 +1,7 @@
 #include "write/writer.h"
 
 #include "document.h"
+#include "tests/xref_options.h"
 #include "testsupport/corpus.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -126,6 +128,80 @@ TEST(WriteToStream, TableCases) {
         if (*c.trailerLacks != '\0') {
             EXPECT_EQ(layout.Trailer.find(c.trailerLacks), std::string::npos) << layout.Trailer;
         }
+    }
+}
+
+// The numbers of the in-use objects of a written file, in the order of their offsets.
+std::vector<int> WrittenOrder(const std::string& written) {
+    const testwriter::FileLayout layout = ReadLayout(written);
+    EXPECT_EQ(layout.Error, "");
+    std::vector<std::pair<std::int64_t, int>> placed;
+    for (const auto& [number, entry] : layout.Entries) {
+        if (entry.InUse) {
+            placed.emplace_back(entry.Offset, number);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<int> order;
+    for (const auto& [offset, number] : placed) {
+        order.push_back(number);
+    }
+    return order;
+}
+
+TEST(WriteToStream, ObjectsGoOutInObjectListOrder) {
+    // The object list follows the source's offsets, with objects of object streams (which
+    // have no offset of their own) first and new objects last; the numbers play no part.
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<int> order;
+        const char* objectText; // must occur in the output
+    };
+    const auto shuffled = [] {
+        // Page 3 has no /Contents, so loading gives it a new marked stream 6.
+        return PdfBuilder()
+            .Object(3, "<< /Type /Page /Parent 2 0 R >>")
+            .Object(5, "(five)")
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(4, "(four)")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Trailer("/Root 1 0 R")
+            .Build();
+    };
+    const auto withObjectStream = [] {
+        // Object stream 5 holds 6 and 4, in that order; the cross-reference stream is 7 and
+        // page 3's new marked stream 8.
+        const std::string objects = "(six) (four)";
+        const std::string header = "6 0 4 6 ";
+        PdfBuilder builder;
+        builder
+            .Stream(5, "/Type /ObjStm /N 2 /First " + std::to_string(header.size()),
+                    header + objects)
+            .Object(3, "<< /Type /Page /Parent 2 0 R >>")
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        const std::string classic = builder.Raw("").Build();
+        const std::string body = classic.substr(0, classic.find("\nxref\n") + 1);
+        const auto at = [&](int number) { return static_cast<int>(builder.OffsetOf(number)); };
+        return XrefStreamFile(body, 7,
+                              {{0, 0, 255},
+                               {1, at(1), 0},
+                               {1, at(2), 0},
+                               {1, at(3), 0},
+                               {2, 5, 1},
+                               {1, at(5), 0},
+                               {2, 5, 0}});
+    };
+    const Case cases[] = {
+        {"classic_table", shuffled(), {3, 5, 1, 4, 2, 6}, "5 0 obj\n(five)\nendobj\n"},
+        {"object_stream", withObjectStream(), {4, 6, 3, 1, 2, 7, 8}, "4 0 obj\n(four)\nendobj\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string written = LoadAndWrite(c.file);
+        EXPECT_EQ(WrittenOrder(written), c.order);
+        EXPECT_NE(written.find(c.objectText), std::string::npos);
     }
 }
 
