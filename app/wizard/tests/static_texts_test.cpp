@@ -42,6 +42,12 @@ QString ShownText(QWidget& page, const char* name) {
 
 enum class Page { Welcome, Source, Security, Options, Output, Progress };
 
+const char* FormName(Page page) {
+    static const char* const kNames[] = {"TForm1", "TForm2", "TForm4",
+                                         "TForm5", "TForm6", "TForm7"};
+    return kNames[static_cast<int>(page)];
+}
+
 std::unique_ptr<QWidget> MakePage(Page page, Harness& harness) {
     switch (page) {
     case Page::Welcome:
@@ -162,7 +168,7 @@ const TextCase kTexts[] = {
 
 TEST(StaticTexts, EveryPageShowsItsTextsExactly) {
     for (const TextCase& c : kTexts) {
-        SCOPED_TRACE(std::string(c.control) + " on page " + std::to_string(static_cast<int>(c.page)) +
+        SCOPED_TRACE(std::string(FormName(c.page)) + "." + c.control +
                      (c.mode == kFolder ? " (folder mode)" : " (file mode)"));
         Harness harness;
         harness.Settings.SourceMode = c.mode;
