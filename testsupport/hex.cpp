@@ -26,6 +26,10 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
+std::string Hex(std::span<const std::uint8_t> bytes) {
+    return Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::string Unhex(std::string_view digits) {
     std::string out;
     out.reserve(digits.size() / 2);

@@ -185,8 +185,8 @@ private:
             return;
         }
         int value = e - '0';
-        for (int more = 0; more < 2 && m_pos < m_text.size() && m_text[m_pos] >= '0' &&
-                           m_text[m_pos] <= '7';
+        for (int more = 0;
+             more < 2 && m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '7';
              ++more) {
             value = value * 8 + (m_text[m_pos++] - '0');
         }
@@ -398,9 +398,9 @@ ScannedPdf ScanPdf(std::string_view bytes) {
         if (object->Value.Kind == ScanValue::Type::Dictionary &&
             bytes.compare(pos, 6, "stream") == 0) {
             pos += 6;
-            pos += bytes.compare(pos, 2, "\r\n") == 0 ? 2
+            pos += bytes.compare(pos, 2, "\r\n") == 0                                 ? 2
                    : pos < bytes.size() && (bytes[pos] == '\n' || bytes[pos] == '\r') ? 1
-                                                                                       : 0;
+                                                                                      : 0;
             object->IsStream = true;
             dataStarts[object->Number] = pos;
         } else {
@@ -421,7 +421,8 @@ ScannedPdf ScanPdf(std::string_view bytes) {
             dataStart + static_cast<std::size_t>(length->Number) > bytes.size()) {
             continue;
         }
-        object.Data = std::string(bytes.substr(dataStart, static_cast<std::size_t>(length->Number)));
+        object.Data =
+            std::string(bytes.substr(dataStart, static_cast<std::size_t>(length->Number)));
         const std::size_t endobj = bytes.find("endobj", dataStart + object.Data.size());
         if (endobj != std::string_view::npos) {
             const std::size_t headerStart = headerStarts[number];

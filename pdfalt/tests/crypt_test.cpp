@@ -8,36 +8,17 @@
 #include "pdfalt/errors.h"
 #include "platform/time_zone.h"
 #include "testsupport/corpus.h"
+#include "testsupport/hex.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/pdf_scan.h"
 
 namespace pdfalt {
 namespace {
 
 using testing::Bytes;
 using testing::ExpectError;
+using testsupport::Hex;
 using Type = TkvUserPermissionsType;
-
-std::string Hex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kDigits[static_cast<unsigned char>(c) & 0x0F]);
-    }
-    return out;
-}
-
-template <std::size_t N> std::string Hex(const std::array<std::uint8_t, N>& bytes) {
-    return Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), N));
-}
-
-std::string FromHex(std::string_view digits) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        out.push_back(static_cast<char>(std::stoi(std::string(digits.substr(i, 2)), nullptr, 16)));
-    }
-    return out;
-}
 
 TkvUserPermissions Permissions(std::initializer_list<Type> types) {
     TkvUserPermissions set = TkvUserPermissions::None();
@@ -75,7 +56,7 @@ TkvPDFEncryptionSettings Settings(TkvPDFEncryptionLevel level, std::string owner
 TEST(PadPassword, FillsWithThePaddingString) {
     const std::string padding(reinterpret_cast<const char*>(kPasswordPadding.data()), 32);
     EXPECT_EQ(Hex(kPasswordPadding),
-              "28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A");
+              "28bf4e5e4e758a4164004e56fffa01082e2e00b6d0683e802f0ca9fe6453697a");
     EXPECT_EQ(Hex(PadPassword("")), Hex(padding));
     EXPECT_EQ(Hex(PadPassword("abc")), Hex("abc" + padding.substr(0, 29)));
     const std::string longPassword(40, 'p');
@@ -174,12 +155,12 @@ TEST(TkvPDFDecrypt, SetFileID) {
         const char* id; // hexadecimal, or nullptr for "Invalid FileId."
     };
     const IdCase cases[] = {
-        {"hex_digits", "66d36a30a97e0f16f39955c6221e0c2a", "66D36A30A97E0F16F39955C6221E0C2A"},
+        {"hex_digits", "66d36a30a97e0f16f39955c6221e0c2a", "66d36a30a97e0f16f39955c6221e0c2a"},
         // A 16-byte literal is turned into 32 hexadecimal digits first.
         {"binary_16_bytes",
          Bytes({0x00, 0x01, 0xFE, 0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', '\\', '(', ')',
                 0x80}),
-         "0001FEFF61626364656667685C282980"},
+         "0001feff61626364656667685c282980"},
         {"literal_of_other_length", "short id", nullptr},
         {"empty", "", nullptr},
         {"thirty_one_digits", "66d36a30a97e0f16f39955c6221e0c2", nullptr},
@@ -209,9 +190,9 @@ TEST(TkvPDFDecrypt, SetOwnerAndUserValues) {
     };
     const ValueCase cases[] = {
         {"hex", "<" + hex64 + ">",
-         "853FEE3F6550FC3BC212797EAED99CC9BE53347583A738E25FDFB1242BF93366"},
+         "853fee3f6550fc3bc212797eaed99cc9be53347583a738e25fdfb1242bf93366"},
         {"hex_with_blanks", "<853fee3f 6550fc3b\nc212797eaed99cc9be53347583a738e25fdfb1242bf93366>",
-         "853FEE3F6550FC3BC212797EAED99CC9BE53347583A738E25FDFB1242BF93366"},
+         "853fee3f6550fc3bc212797eaed99cc9be53347583a738e25fdfb1242bf93366"},
         {"literal_32", "(" + std::string(31, 'a') + "\\)", Hex(std::string(31, 'a') + "\\")},
         // Content longer than 32 bytes gives its first 32; shorter content is zero-filled.
         {"literal_long", "(" + std::string(40, 'b') + ")", Hex(std::string(32, 'b'))},
@@ -240,12 +221,12 @@ TEST(TkvPDFDecrypt, SetPAndLength) {
         const char* bytes;
     };
     const PCase cases[] = {
-        {"negative", -3904, "C0F0FFFF"},
-        {"unsigned_twin", 4294963392LL, "C0F0FFFF"},
-        {"small_positive", 65535, "FFFF0000"},
+        {"negative", -3904, "c0f0ffff"},
+        {"unsigned_twin", 4294963392LL, "c0f0ffff"},
+        {"small_positive", 65535, "ffff0000"},
         // High bytes that are neither all set nor all clear are taken as they are.
-        {"mixed_high_bytes", 2147479744LL, "C0F0FF7F"},
-        {"sixty_four_bit", -4294971200LL, "C0F0FFFF"},
+        {"mixed_high_bytes", 2147479744LL, "c0f0ff7f"},
+        {"sixty_four_bit", -4294971200LL, "c0f0ffff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,13 +412,13 @@ TEST(TkvPDFDecrypt, KnownAnswers) {
         // Without /ID no identifier enters the key derivation.
         {"40_bit_no_id", 40, "C92422687FACEE686E373F10B5C7D04738053152F7E2EE30E11C69EC442576AB",
          "FCA0D3420C22BF6A1D2D96391839756E5528E11A9A6CCFFC5F7864E6E4E0AC2C", -4, std::nullopt,
-         "owner", "", "C1DCDCA02B"},
+         "owner", "", "c1dcdca02b"},
         {"128_bit_no_id", 128, "566FA873EE33C797CD3B904FDADF814AFA34DF9A38F6ED41B984E2C6DA2AA6F5",
          "E3A96CB1545872A8A87F9E3907059B8900000000000000000000000000000000", -4, std::nullopt,
-         "owner", "", "E4EBE01A6C0C044483E2F99D7875F8E5"},
+         "owner", "", "e4ebe01a6c0c044483e2f99d7875f8e5"},
         {"128_bit_with_id", 128, "0BA3835F88F90388E74E54584125CE142BE0DE24C6B0D37746E075B891756671",
          "9F766DCF71CCD12506EA4B388B057A6D00000000000000000000000000000000", -3904,
-         "66d36a30a97e0f16f39955c6221e0c2a", "owner", "user", "B8451C0C9675336F31C2F3072A168FB7"},
+         "66d36a30a97e0f16f39955c6221e0c2a", "owner", "user", "b8451c0c9675336f31c2f3072a168fb7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,16 +504,17 @@ struct OpenedFile {
 };
 
 // Decrypts every Flate stream of the file and checks that it inflates; returns how many did.
-int InflateEveryStream(const std::string& pdf, const TkvPDFDecrypt& decrypt) {
+int InflateEveryStream(const testsupport::ScannedPdf& pdf, const TkvPDFDecrypt& decrypt) {
     int count = 0;
-    for (auto& stream : testing::ListStreams(pdf)) {
-        if (stream.Filter != "/FlateDecode" || stream.Data.empty()) {
+    for (const auto& [number, object] : pdf.Objects) {
+        const testsupport::ScanValue* filter = object.Value.Get("Filter");
+        if (!object.IsStream || filter == nullptr || !filter->IsName("FlateDecode") ||
+            object.Data.empty()) {
             continue;
         }
-        decrypt.DecryptBytes(stream.Data, stream.Object.Number,
-                             static_cast<std::uint16_t>(stream.Object.Generation));
-        EXPECT_NO_THROW(TkvFlateFilter().DecodeString(stream.Data))
-            << "object " << stream.Object.Number;
+        std::string data = object.Data;
+        decrypt.DecryptBytes(data, number, static_cast<std::uint16_t>(object.Generation));
+        EXPECT_NO_THROW(TkvFlateFilter().DecodeString(data)) << "object " << number;
         ++count;
     }
     return count;
@@ -566,7 +548,7 @@ TEST(QpdfFiles, OpenWithEitherPasswordAndDecrypt) {
     const testsupport::TempDir dir;
     for (const int bits : {40, 128}) {
         SCOPED_TRACE(bits);
-        const std::string pdf = QpdfEncrypt(dir, "view", "master", bits);
+        const auto pdf = testsupport::ScanPdf(QpdfEncrypt(dir, "view", "master", bits));
         const auto values = testing::ReadEncryptionValues(pdf);
         ASSERT_TRUE(values.has_value());
         struct PasswordCase {
@@ -590,13 +572,13 @@ TEST(QpdfFiles, OpenWithEitherPasswordAndDecrypt) {
             EXPECT_EQ(settings.Level(), bits == 40 ? TkvPDFEncryptionLevel::el40bit
                                                    : TkvPDFEncryptionLevel::el128bit);
             int secrets = 0;
-            for (auto& string : testing::ListStringObjects(pdf)) {
-                std::string content = string.Text.substr(1, string.Text.size() - 2);
-                if (string.Text.front() == '<') {
-                    content = FromHex(content);
+            for (const auto& [number, object] : pdf.Objects) {
+                if (object.Value.Kind != testsupport::ScanValue::Type::String) {
+                    continue;
                 }
-                decrypt.DecryptBytes(content, string.Object.Number,
-                                     static_cast<std::uint16_t>(string.Object.Generation));
+                std::string content = object.Value.Text;
+                decrypt.DecryptBytes(content, number,
+                                     static_cast<std::uint16_t>(object.Generation));
                 secrets += content == "Secret text" ? 1 : 0;
             }
             EXPECT_EQ(secrets, 1);
@@ -637,8 +619,9 @@ TEST(CorpusFiles, OpenRc4FilesAndRefuseOtherHandlers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " / " + c.password);
-        const std::string pdf = testsupport::ReadFileBytes(*corpus / "peer" / c.file);
-        ASSERT_FALSE(pdf.empty());
+        const std::string bytes = testsupport::ReadFileBytes(*corpus / "peer" / c.file);
+        ASSERT_FALSE(bytes.empty());
+        const auto pdf = testsupport::ScanPdf(bytes);
         const auto values = testing::ReadEncryptionValues(pdf);
         ASSERT_TRUE(values.has_value());
         TkvPDFDecrypt decrypt;

@@ -9,9 +9,12 @@
 #include "pdfalt/errors.h"
 #include "tests/error_text.h"
 #include "testsupport/corpus.h"
+#include "testsupport/hex.h"
 
 namespace pdfalt {
 namespace {
+
+using testsupport::Hex;
 
 TkvPDFStreamReader Reader(const std::string& text) {
     return TkvPDFStreamReader(text, 1);
@@ -370,30 +373,15 @@ TEST(DecodeTiffPredictor, AddsTheByteToTheLeftWithinEachRow) {
               std::string("\x01\x02\x02\x03", 4)); // two colours: two places to the left
 }
 
-std::string Hex(std::string_view bytes) {
-    static const char* const kDigits = "0123456789ABCDEF";
-    std::string text;
-    for (const char c : bytes) {
-        text += kDigits[static_cast<unsigned char>(c) >> 4];
-        text += kDigits[static_cast<unsigned char>(c) & 15];
-    }
-    return text;
-}
-
 TEST(TkvPDFStreamReader, DecryptsStringsAndStreamDataOfTheCurrentObject) {
     TkvPDFEncryptionSettings settings;
     settings.SetEnabled(true);
     settings.SetLevel(TkvPDFEncryptionLevel::el128bit);
     const TkvPDFEncryption encryption(settings, "");
     TkvPDFDecrypt decrypt;
-    const auto& id = encryption.FileIDValue();
-    decrypt.SetFileID(Hex(std::string_view(reinterpret_cast<const char*>(id.data()), id.size())));
-    decrypt.SetOwnerValue(
-        "<" + Hex(std::string_view(reinterpret_cast<const char*>(encryption.OValue().data()), 32)) +
-        ">");
-    decrypt.SetUserValue(
-        "<" + Hex(std::string_view(reinterpret_cast<const char*>(encryption.UValue().data()), 32)) +
-        ">");
+    decrypt.SetFileID(Hex(encryption.FileIDValue()));
+    decrypt.SetOwnerValue("<" + Hex(encryption.OValue()) + ">");
+    decrypt.SetUserValue("<" + Hex(encryption.UValue()) + ">");
     decrypt.SetP(encryption.PValue());
     decrypt.SetLengthBits(128);
     ASSERT_TRUE(decrypt.CheckUser(""));

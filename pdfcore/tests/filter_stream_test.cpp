@@ -3,6 +3,7 @@
 #include "objects.h"
 #include "structure.h"
 #include "testsupport/corpus.h"
+#include "testsupport/hex.h"
 #include "write/filter_flate.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,12 @@
 namespace pdfcore {
 namespace {
 
+using testsupport::Hex;
+
 std::string Deflate(std::string_view data) {
     auto compressed = DeflateBytes(data);
     EXPECT_TRUE(compressed.has_value());
     return compressed.value_or("");
-}
-
-std::string ToHex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return out;
 }
 
 // PNG "Up" prediction of `data` in rows of `columns` bytes, each row tagged 2.
@@ -74,7 +67,7 @@ protected:
 TEST_F(StreamFixture, DecodeFollowsFilterAndParameters) {
     const std::string plain = "BT /F1 12 Tf 72 712 Td (Hello, filters) Tj ET\n";
     const std::string rows = "0123456789ABCDEFGHIJ"; // five rows of four bytes
-    std::string hexText = ToHex(plain) + ">";
+    std::string hexText = Hex(plain) + ">";
     hexText.append((4 - hexText.size() % 4) % 4, ' '); // whole rows of four bytes
     Define(10, "/FlateDecode");
     Define(11, "<< /Predictor 12 /Columns 4 >>");
@@ -90,9 +83,9 @@ TEST_F(StreamFixture, DecodeFollowsFilterAndParameters) {
         {"dct_only_as_stored", "<< /Filter /DCTDecode >>", "\xFF\xD8raw", "\xFF\xD8raw"},
         {"filter_not_a_name", "<< /Filter 5 >>", "stored", "stored"},
         {"hex_then_flate", "<< /Filter [ /ASCIIHexDecode /FlateDecode ] >>",
-         ToHex(Deflate(plain)) + ">", plain},
+         Hex(Deflate(plain)) + ">", plain},
         {"non_names_in_array_skipped", "<< /Filter [ 1 /ASCIIHexDecode (x) /FlateDecode ] >>",
-         ToHex(Deflate(plain)) + ">", plain},
+         Hex(Deflate(plain)) + ">", plain},
         {"predictor_up_rows",
          "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>",
          Deflate(PredictUp(rows, 4) + "\x02\x01"), rows}, // trailing partial row dropped
@@ -109,12 +102,12 @@ TEST_F(StreamFixture, DecodeFollowsFilterAndParameters) {
         {"parms_array_null_first",
          "<< /Filter [ /ASCIIHexDecode /FlateDecode ] "
          "/DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>",
-         ToHex(Deflate(PredictUp(rows, 4))), rows},
+         Hex(Deflate(PredictUp(rows, 4))), rows},
         {"indirect_filter_and_parms", "<< /Filter 10 0 R /DecodeParms 11 0 R >>",
          Deflate(PredictUp(rows, 4)), rows},
-        {"indirect_filter_array", "<< /Filter 12 0 R >>", ToHex(Deflate(plain)), plain},
+        {"indirect_filter_array", "<< /Filter 12 0 R >>", Hex(Deflate(plain)), plain},
         {"indirect_items", "<< /Filter [ /ASCIIHexDecode 10 0 R ] /DecodeParms [ null 11 0 R ] >>",
-         ToHex(Deflate(PredictUp(rows, 4))), rows},
+         Hex(Deflate(PredictUp(rows, 4))), rows},
         {"unresolvable_filter", "<< /Filter 99 0 R >>", "stored", "stored"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 #include "write/filter_flate.h"
 #include "write/filters.h"
 
+#include "stream_encoders.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -265,20 +267,10 @@ TPDFFilterChain Chain(std::initializer_list<const char*> names) {
     return chain;
 }
 
-std::string ToASCIIHex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return out + ">";
-}
-
 TEST(DecodeFilterChain, AppliesFiltersInOrderAndPassesOthers) {
     const std::string plain = "BT /F1 12 Tf (Hello) Tj ET";
     const std::string flate = ZlibCompress(plain, 6);
-    const std::string hexFlate = ToASCIIHex(flate);
+    const std::string hexFlate = Hex(flate);
     struct Case {
         const char* name;
         std::string stored;

@@ -21,9 +21,9 @@
 namespace pdfcore {
 namespace {
 
-using testpdf::ScannedPdf;
-using testpdf::ScanValue;
 using testsupport::Hex;
+using testsupport::ScannedPdf;
+using testsupport::ScanValue;
 
 constexpr const char* kContent = "BT /F1 12 Tf 72 712 Td (Hello, encrypted world) Tj ET";
 constexpr const char* kTitle = "Secret (Title) \xE9";
@@ -99,7 +99,7 @@ protected:
         }
         encrypted = RunQpdf(dir, PlainSource(), GetParam().arguments);
         ASSERT_FALSE(encrypted.empty()) << "qpdf failed";
-        pdf = testpdf::ScanPdf(encrypted);
+        pdf = testsupport::ScanPdf(encrypted);
     }
     testsupport::TempDir dir;
     std::string encrypted;
@@ -109,13 +109,13 @@ protected:
 // The object whose stream (or /Title) deciphers to `plain` under its own object key.
 int FindDecrypting(const ScannedPdf& pdf, const TPDFSecurityHandler& handler,
                    const std::string& plain, bool title) {
-    for (const auto& [number, object] : pdf.objects) {
-        const std::string key = handler.ObjectKey(number, object.generation);
-        const ScanValue* titleValue = object.value.Get("Title");
-        if (title && titleValue != nullptr && handler.DecryptData(key, titleValue->text) == plain) {
+    for (const auto& [number, object] : pdf.Objects) {
+        const std::string key = handler.ObjectKey(number, object.Generation);
+        const ScanValue* titleValue = object.Value.Get("Title");
+        if (title && titleValue != nullptr && handler.DecryptData(key, titleValue->Text) == plain) {
             return number;
         }
-        if (!title && object.isStream && handler.DecryptData(key, object.data) == plain) {
+        if (!title && object.IsStream && handler.DecryptData(key, object.Data) == plain) {
             return number;
         }
     }
@@ -151,8 +151,8 @@ TEST_P(QpdfEncrypted, OpensWithEitherPasswordAndDecryptsKnownText) {
     EXPECT_NE(FindDecrypting(pdf, handler, kTitle, true), 0) << "title string";
     // With clear metadata the stream is stored as it is.
     bool metadataClear = false;
-    for (const auto& [number, object] : pdf.objects) {
-        metadataClear = metadataClear || (object.isStream && object.data == kMetadata);
+    for (const auto& [number, object] : pdf.Objects) {
+        metadataClear = metadataClear || (object.IsStream && object.Data == kMetadata);
     }
     EXPECT_EQ(metadataClear, c.clearMetadata);
 }
@@ -198,12 +198,12 @@ TEST_P(QpdfEncrypted, QpdfReadsWhatWeEncrypt) {
                                 "' >/dev/null 2>&1";
     testsupport::RunCommand(decrypt);
     const std::string plain = testsupport::ReadFileBytes(dir / "plain.pdf");
-    const ScannedPdf plainPdf = testpdf::ScanPdf(plain);
-    ASSERT_TRUE(plainPdf.hasTrailer);
+    const ScannedPdf plainPdf = testsupport::ScanPdf(plain);
+    ASSERT_EQ(plainPdf.Trailer.Kind, ScanValue::Type::Dictionary);
     bool titleFound = false;
-    for (const auto& [number, object] : plainPdf.objects) {
-        const ScanValue* title = object.value.Get("Title");
-        titleFound = titleFound || (title != nullptr && title->text == newTitle);
+    for (const auto& [number, object] : plainPdf.Objects) {
+        const ScanValue* title = object.Value.Get("Title");
+        titleFound = titleFound || (title != nullptr && title->Text == newTitle);
     }
     EXPECT_TRUE(titleFound);
 }
@@ -220,29 +220,29 @@ struct ParsedFile {
         store.Resolver = [this, &pdf](std::int32_t number, std::int32_t) -> TPDFObject* {
             return Load(pdf, number);
         };
-        for (const auto& [number, object] : pdf.objects) {
+        for (const auto& [number, object] : pdf.Objects) {
             Load(pdf, number);
         }
         std::string text = "<< ";
-        if (const ScanValue* encrypt = pdf.trailer.Get("Encrypt")) {
-            text += "/Encrypt " + std::to_string(encrypt->refNumber) + " 0 R ";
+        if (const ScanValue* encrypt = pdf.Trailer.Get("Encrypt")) {
+            text += "/Encrypt " + std::to_string(encrypt->ObjectNumber) + " 0 R ";
         }
-        if (const ScanValue* id = pdf.trailer.Get("ID"); id != nullptr && !id->items.empty()) {
-            text += "/ID [<" + Hex(id->items[0].text) + "> <" + Hex(id->items.back().text) + ">] ";
+        if (const ScanValue* id = pdf.Trailer.Get("ID"); id != nullptr && !id->Items.empty()) {
+            text += "/ID [<" + Hex(id->Items[0].Text) + "> <" + Hex(id->Items.back().Text) + ">] ";
         }
         trailer = As<TPDFDictionary>(store.ParseObject(text + ">>"));
     }
 
     TPDFObject* Load(const ScannedPdf& pdf, int number) {
-        const auto scanned = pdf.objects.find(number);
-        if (scanned == pdf.objects.end() || scanned->second.text.empty()) {
+        const auto scanned = pdf.Objects.find(number);
+        if (scanned == pdf.Objects.end() || scanned->second.Text.empty()) {
             return nullptr;
         }
         TPDFIndObj& record = records[number];
         if (!record.Loaded) {
             record.ObjectNumber = number;
-            record.Generation = scanned->second.generation;
-            ParseIndirectObject(store, record, scanned->second.text);
+            record.Generation = scanned->second.Generation;
+            ParseIndirectObject(store, record, scanned->second.Text);
         }
         return record.Object;
     }
@@ -318,8 +318,8 @@ TEST_P(QpdfEncrypted, ObjectsDecryptOnceAndEncryptBackForTheWriter) {
     const std::string written =
         builder
             .Trailer(held.substr(2, held.rfind(">>") - 2) + " /Root " +
-                     std::to_string(pdf.trailer.Get("Root")->refNumber) + " 0 R /Info " +
-                     std::to_string(pdf.trailer.Get("Info")->refNumber) + " 0 R")
+                     std::to_string(pdf.Trailer.Get("Root")->ObjectNumber) + " 0 R /Info " +
+                     std::to_string(pdf.Trailer.Get("Info")->ObjectNumber) + " 0 R")
             .Build();
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "written.pdf", written));
     testsupport::RunCommand("qpdf --password=user --decrypt --compress-streams=n "
@@ -330,9 +330,9 @@ TEST_P(QpdfEncrypted, ObjectsDecryptOnceAndEncryptBackForTheWriter) {
     EXPECT_NE(plain.find(kContent), std::string::npos);
     EXPECT_NE(plain.find(kMetadata), std::string::npos);
     bool titleFound = false;
-    for (const auto& [number, object] : testpdf::ScanPdf(plain).objects) {
-        const ScanValue* title = object.value.Get("Title");
-        titleFound = titleFound || (title != nullptr && title->text == kTitle);
+    for (const auto& [number, object] : testsupport::ScanPdf(plain).Objects) {
+        const ScanValue* title = object.Value.Get("Title");
+        titleFound = titleFound || (title != nullptr && title->Text == kTitle);
     }
     EXPECT_TRUE(titleFound);
 }
@@ -354,7 +354,7 @@ TEST(QpdfEncryptedPasswords, NonAsciiPasswordsUseTheSystemCodePage) {
                                 "\"$(printf '\\200uro')\" ") +
                         bits + " --");
         ASSERT_FALSE(encrypted.empty());
-        TPDFSecurityHandler handler = HandlerFor(testpdf::ScanPdf(encrypted));
+        TPDFSecurityHandler handler = HandlerFor(testsupport::ScanPdf(encrypted));
         EXPECT_TRUE(handler.CheckUserPassword(u"caf\u00e9"));
         EXPECT_TRUE(handler.CheckOwnerPassword(u"\u20acuro")); // euro sign is 0x80
         EXPECT_FALSE(handler.CheckUserPassword(u"cafe"));
@@ -377,7 +377,7 @@ TEST(QpdfEncryptedPasswords, LongPasswordsAreCut) {
         const std::string encrypted =
             RunQpdf(dir, PlainSource(), "--encrypt " + password + " owner " + c.bits + " --");
         ASSERT_FALSE(encrypted.empty());
-        TPDFSecurityHandler handler = HandlerFor(testpdf::ScanPdf(encrypted));
+        TPDFSecurityHandler handler = HandlerFor(testsupport::ScanPdf(encrypted));
         const std::u16string typed(c.cut, u'p');
         EXPECT_TRUE(handler.CheckUserPassword(typed));
         EXPECT_TRUE(handler.CheckUserPassword(typed + u"ignored tail"));
@@ -388,7 +388,7 @@ TEST(QpdfEncryptedPasswords, LongPasswordsAreCut) {
 // Encryption values of a file that qpdf writes with passwords "user" and "owner".
 TPDFEncryptValues QpdfValues(const std::string& arguments) {
     testsupport::TempDir dir;
-    return testpdf::EncryptValuesOf(testpdf::ScanPdf(RunQpdf(dir, PlainSource(), arguments)));
+    return testpdf::EncryptValuesOf(testsupport::ScanPdf(RunQpdf(dir, PlainSource(), arguments)));
 }
 
 struct TruncationCase {
@@ -551,7 +551,7 @@ TEST(PeerEncryptedFiles, OpenWithTheirPasswordsAndDecryptEveryStream) {
         const std::string bytes =
             testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / c.file);
         ASSERT_FALSE(bytes.empty());
-        const ScannedPdf pdf = testpdf::ScanPdf(bytes);
+        const ScannedPdf pdf = testsupport::ScanPdf(bytes);
         TPDFSecurityHandler handler = HandlerFor(pdf);
         ASSERT_EQ(handler.EncryptionStatus(), 1);
 
@@ -564,17 +564,17 @@ TEST(PeerEncryptedFiles, OpenWithTheirPasswordsAndDecryptEveryStream) {
         // Every top-level Flate stream must inflate after decryption with its object key.
         int streams = 0;
         int inflated = 0;
-        for (const auto& [number, object] : pdf.objects) {
-            const ScanValue* filter = object.value.Get("Filter");
-            const ScanValue* type = object.value.Get("Type");
-            if (!object.isStream || filter == nullptr || !filter->IsName("FlateDecode") ||
+        for (const auto& [number, object] : pdf.Objects) {
+            const ScanValue* filter = object.Value.Get("Filter");
+            const ScanValue* type = object.Value.Get("Type");
+            if (!object.IsStream || filter == nullptr || !filter->IsName("FlateDecode") ||
                 (type != nullptr && type->IsName("XRef")) ||
                 (type != nullptr && type->IsName("Metadata") && !handler.EncryptMetadata())) {
                 continue;
             }
             ++streams;
             const std::string plain =
-                handler.DecryptData(handler.ObjectKey(number, object.generation), object.data);
+                handler.DecryptData(handler.ObjectKey(number, object.Generation), object.Data);
             if (Inflates(plain)) {
                 ++inflated;
             } else {
@@ -594,7 +594,7 @@ TEST(PeerEncryptedFiles, ObjectModelPathDecryptsEveryObject) {
     }
     for (const auto& c : kPeerCases) {
         SCOPED_TRACE(c.file);
-        const ScannedPdf pdf = testpdf::ScanPdf(
+        const ScannedPdf pdf = testsupport::ScanPdf(
             testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / c.file));
         int encryptNumber = 0;
         const TPDFEncryptValues scanned = testpdf::EncryptValuesOf(pdf, &encryptNumber);
@@ -634,7 +634,7 @@ TEST(PeerEncryptedFiles, PositivePIsReadAsTwosComplementAndPermsAgree) {
     if (!testsupport::CorpusDir()) {
         GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
     }
-    const ScannedPdf pdf = testpdf::ScanPdf(testsupport::ReadFileBytes(
+    const ScannedPdf pdf = testsupport::ScanPdf(testsupport::ReadFileBytes(
         *testsupport::CorpusDir() / "peer" / "encrypted-positive-P.pdf"));
     TPDFSecurityHandler handler = HandlerFor(pdf);
     EXPECT_EQ(handler.P(), -4); // stored as 4294967292
@@ -646,16 +646,16 @@ TEST(PeerEncryptedFiles, ClearMetadataStreamIsPlainXml) {
     if (!testsupport::CorpusDir()) {
         GTEST_SKIP() << "corpus folder ../shared/corpus is missing";
     }
-    const ScannedPdf pdf = testpdf::ScanPdf(
+    const ScannedPdf pdf = testsupport::ScanPdf(
         testsupport::ReadFileBytes(*testsupport::CorpusDir() / "peer" / "V4-aes-clearmeta.pdf"));
     TPDFSecurityHandler handler = HandlerFor(pdf);
     EXPECT_FALSE(handler.EncryptMetadata());
     int metadataStreams = 0;
-    for (const auto& [number, object] : pdf.objects) {
-        const ScanValue* type = object.value.Get("Type");
-        if (object.isStream && type != nullptr && type->IsName("Metadata")) {
+    for (const auto& [number, object] : pdf.Objects) {
+        const ScanValue* type = object.Value.Get("Type");
+        if (object.IsStream && type != nullptr && type->IsName("Metadata")) {
             ++metadataStreams;
-            EXPECT_NE(object.data.find("<?xpacket"), std::string::npos);
+            EXPECT_NE(object.Data.find("<?xpacket"), std::string::npos);
         }
     }
     EXPECT_GT(metadataStreams, 0);

@@ -30,13 +30,7 @@ const std::string kFileKey = Unhex("69c16f8365");
 const std::string kU = Unhex("c38f5eb8fd1835d028b1444c3e7c47697f5fc475095b40e065eb7fab87465546");
 
 std::string HexText(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out = "<";
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out + ">";
+    return "<" + testsupport::Hex(bytes) + ">";
 }
 
 std::string EncryptDictionaryText() {

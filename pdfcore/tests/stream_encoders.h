@@ -3,6 +3,7 @@
 // Encoders for building stream fixtures: the stored bytes a filter decodes back to `bytes`.
 
 #include "stream_codec.h"
+#include "testsupport/hex.h"
 
 #include <string>
 
@@ -13,15 +14,9 @@ inline std::string Flate(const std::string& bytes) {
     return DeflateStreamBytes(bytes).value();
 }
 
-// /ASCIIHexDecode data: two upper-case digits per byte and the ">" end mark.
+// /ASCIIHexDecode data: two digits per byte and the ">" end mark.
 inline std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
-    }
-    return out + ">";
+    return testsupport::Hex(bytes) + ">";
 }
 
 // /RunLengthDecode data of literal runs only: up to 128 bytes behind each length byte, then

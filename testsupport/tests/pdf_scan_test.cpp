@@ -86,17 +86,16 @@ TEST(ScanPdf, FindsObjectsStreamsAndTheTrailerChain) {
         XrefOptions xref;
         xref.stream = xrefStream;
         const std::string data = "BT (endobj) Tj ET";
-        const std::string pdf =
-            PdfBuilder()
-                .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-                .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
-                .Stream(3, "/Filter /None", data, {.indirectLengthObject = 4})
-                .Object(5, "(first title)")
-                .Trailer("/Root 1 0 R /Info 5 0 R /ID [<0A0B> (two)]")
-                .EndSection(xref)
-                .Object(5, "% the update\n(second title)", 1)
-                .Trailer("/Root 1 0 R")
-                .Build(xref);
+        const std::string pdf = PdfBuilder()
+                                    .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                    .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+                                    .Stream(3, "/Filter /None", data, {.indirectLengthObject = 4})
+                                    .Object(5, "(first title)")
+                                    .Trailer("/Root 1 0 R /Info 5 0 R /ID [<0A0B> (two)]")
+                                    .EndSection(xref)
+                                    .Object(5, "% the update\n(second title)", 1)
+                                    .Trailer("/Root 1 0 R")
+                                    .Build(xref);
         const ScannedPdf scanned = ScanPdf(pdf);
 
         // The update's definition wins over the first one.

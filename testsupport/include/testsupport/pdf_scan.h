@@ -21,9 +21,9 @@ struct ScanValue {
     double Number = 0;
     // A name without its slash (#xx escapes decoded), a string's bytes, or a keyword.
     std::string Text;
-    bool HexForm = false;   // a String written as <...>
-    int ObjectNumber = 0;   // of a Reference
-    int Generation = 0;     // of a Reference
+    bool HexForm = false;                                   // a String written as <...>
+    int ObjectNumber = 0;                                   // of a Reference
+    int Generation = 0;                                     // of a Reference
     std::vector<ScanValue> Items;                           // of an Array
     std::vector<std::pair<std::string, ScanValue>> Entries; // of a Dictionary, in file order
 
