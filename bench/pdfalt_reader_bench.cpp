@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string Generated(int objects, bool xrefStream) {
-    return testsupport::GeneratedDocument(objects, xrefStream);
-}
-
 // Reads the chain, expands object streams and parses every in-use object; returns how many
 // objects were read.
 std::int64_t ReadWhole(const std::string& bytes) {
@@ -69,8 +65,8 @@ void BM_ReadOctave(benchmark::State& state) {
 BENCHMARK(BM_ReadOctave)->Unit(benchmark::kMillisecond);
 
 void BM_ReadGenerated(benchmark::State& state) {
-    const std::string bytes =
-        Generated(static_cast<int>(state.range(0)), /*xrefStream=*/state.range(1) != 0);
+    const std::string bytes = testsupport::GeneratedDocument(static_cast<int>(state.range(0)),
+                                                             /*xrefStream=*/state.range(1) != 0);
     std::int64_t objects = 0;
     for (auto _ : state) {
         objects = ReadWhole(bytes);
@@ -95,7 +91,7 @@ void BM_LoadDocument(benchmark::State& state) {
             return;
         }
     } else {
-        bytes = Generated(static_cast<int>(state.range(0)), false);
+        bytes = testsupport::GeneratedDocument(static_cast<int>(state.range(0)), false);
     }
     int pages = 0;
     for (auto _ : state) {

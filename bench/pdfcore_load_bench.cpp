@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string Generated(int objects, bool xrefStream) {
-    return testsupport::GeneratedDocument(objects, xrefStream);
-}
-
 void LoadAndTouch(benchmark::State& state, const std::string& bytes, bool touchAll) {
     for (auto _ : state) {
         pdfcore::TPDFDocument document;
@@ -32,7 +28,8 @@ void LoadAndTouch(benchmark::State& state, const std::string& bytes, bool touchA
 }
 
 void BM_LoadGenerated(benchmark::State& state) {
-    const std::string bytes = Generated(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const std::string bytes =
+        testsupport::GeneratedDocument(static_cast<int>(state.range(0)), state.range(1) != 0);
     LoadAndTouch(state, bytes, false);
 }
 BENCHMARK(BM_LoadGenerated)
@@ -44,14 +41,15 @@ BENCHMARK(BM_LoadGenerated)
 
 // The load followed by parsing every object.
 void BM_LoadGeneratedAllObjects(benchmark::State& state) {
-    const std::string bytes = Generated(static_cast<int>(state.range(0)), false);
+    const std::string bytes =
+        testsupport::GeneratedDocument(static_cast<int>(state.range(0)), false);
     LoadAndTouch(state, bytes, true);
 }
 BENCHMARK(BM_LoadGeneratedAllObjects)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A damaged copy: offsets shifted, so the index is rebuilt by scanning.
 void BM_LoadGeneratedRebuilt(benchmark::State& state) {
-    std::string bytes = Generated(static_cast<int>(state.range(0)), false);
+    std::string bytes = testsupport::GeneratedDocument(static_cast<int>(state.range(0)), false);
     bytes.insert(bytes.find("1 0 obj"), 5, ' ');
     LoadAndTouch(state, bytes, false);
 }

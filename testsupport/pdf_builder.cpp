@@ -147,67 +147,73 @@ std::int64_t PdfBuilder::OffsetOf(int number) const {
     return it->second;
 }
 
-PdfBuilder OnePagePdf(const std::string& content) {
+namespace {
+
+using PageContent = std::function<std::string(int page)>;
+
+constexpr const char* kLetterMediaBox = "[0 0 612 792]";
+
+// Catalog 1 and a flat page tree 2 whose kids are the objects 3, 5, 7, ... (one per page); page
+// p is object 3 + 2p and its content stream the next number. The trailer names the catalog.
+PdfBuilder PagesPdf(int pages, const PageContent& contentOf, const std::string& mediaBox) {
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        kids += (p == 0 ? "" : " ") + std::to_string(3 + 2 * p) + " 0 R";
+    }
     PdfBuilder builder;
     builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>")
-        .Stream(4, "", content)
-        .Trailer("/Root 1 0 R");
+        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int p = 0; p < pages; ++p) {
+        const int page = 3 + 2 * p;
+        builder
+            .Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Contents " +
+                              std::to_string(page + 1) + " 0 R >>")
+            .Stream(page + 1, "", contentOf(p));
+    }
+    builder.Trailer("/Root 1 0 R");
     return builder;
 }
 
-namespace {
-
-// Catalog 1 and a flat page tree 2 whose kids are the objects 3, 5, 7, ... (one per page); page
-// p is object 3 + 2p and its content stream the next number.
-PdfBuilder FlatPageTree(int pages) {
-    PdfBuilder builder;
-    std::string kids;
-    for (int p = 0; p < pages; ++p) {
-        kids += std::to_string(3 + 2 * p) + " 0 R ";
-    }
-    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    return builder;
+PageContent OnEveryPage(const std::string& content) {
+    return [content](int) { return content; };
 }
 
 } // namespace
 
+PdfBuilder OnePagePdf(const std::string& content) {
+    return PagesPdf(1, OnEveryPage(content), kLetterMediaBox);
+}
+
+std::string PagesDocument(int pages, const std::string& content, const std::string& mediaBox) {
+    return PagesDocument(pages, OnEveryPage(content), mediaBox);
+}
+
+std::string PagesDocument(int pages, const PageContent& contentOf, const std::string& mediaBox) {
+    return PagesPdf(pages, contentOf, mediaBox).Build();
+}
+
 std::string GeneratedDocument(int objects, bool xrefStream) {
-    const int pages = objects / 4;
-    PdfBuilder builder = FlatPageTree(pages);
-    for (int p = 0; p < pages; ++p) {
-        const int page = 3 + 2 * p;
-        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(page + 1) + " 0 R >>");
-        builder.Stream(page + 1, "",
-                       "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p) + ") Tj ET");
-    }
-    for (int n = 3 + 2 * pages; n <= objects; ++n) {
+    PdfBuilder builder = PagesPdf(
+        objects / 4,
+        [](int p) { return "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p) + ") Tj ET"; },
+        kLetterMediaBox);
+    for (int n = 3 + 2 * (objects / 4); n <= objects; ++n) {
         builder.Object(n, "<< /Kind /Filler /Index " + std::to_string(n) + " /Data [1 2 3.5] >>");
     }
-    builder.Trailer("/Root 1 0 R");
     XrefOptions options;
     options.stream = xrefStream;
     return builder.Build(options);
 }
 
 std::string TextPagesDocument(int pages) {
-    PdfBuilder builder = FlatPageTree(pages);
-    for (int p = 0; p < pages; ++p) {
-        const int page = 3 + 2 * p;
+    return PagesDocument(pages, [](int p) {
         std::string content;
         for (int line = 0; line < 20; ++line) {
             content += "BT /F1 10 Tf 72 " + std::to_string(700 - 12 * line) + " Td (Line " +
                        std::to_string(line) + " of page " + std::to_string(p) + ") Tj ET\n";
         }
-        builder.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                                 std::to_string(page + 1) + " 0 R >>");
-        builder.Stream(page + 1, "", content);
-    }
-    builder.Trailer("/Root 1 0 R");
-    return builder.Build();
+        return content;
+    });
 }
 
 std::string StructureTreeDocument(int elements) {

@@ -26,22 +26,11 @@ std::u16string U16(const std::filesystem::path& path) {
     return platform::Utf8ToUtf16(path.string());
 }
 
-// A document of `pages` pages, each with one content stream.
+// A document of `pages` pages whose blue bars differ in height from page to page.
 std::string Pages(int pages) {
-    PdfBuilder builder;
-    std::string kids;
-    for (int i = 0; i < pages; ++i) {
-        kids += std::to_string(3 + 2 * i) + " 0 R ";
-    }
-    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    for (int i = 0; i < pages; ++i) {
-        builder
-            .Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
-                                   std::to_string(4 + 2 * i) + " 0 R >>")
-            .Stream(4 + 2 * i, "", "0 0 1 rg 10 10 " + std::to_string(20 * (i + 1)) + " 50 re f");
-    }
-    return builder.Trailer("/Root 1 0 R").Build();
+    return testsupport::PagesDocument(
+        pages, [](int p) { return "0 0 1 rg 10 10 " + std::to_string(20 * (p + 1)) + " 50 re f"; },
+        "[0 0 200 200]");
 }
 
 // The library with a fixed clock, so that every date it writes is known.

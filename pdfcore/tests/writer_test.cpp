@@ -1,17 +1,19 @@
 #include "write/writer.h"
 
 #include "document.h"
+#include "pdfcore/veltran_library.h"
 #include "tests/xref_options.h"
 #include "testsupport/corpus.h"
+#include "testsupport/failing_stream.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
+#include "write/pdf_date.h"
 #include "writer_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 namespace pdfcore {
@@ -236,31 +238,6 @@ TEST(WriteToStream, HugeObjectNumberGivesRunsOfEntries) {
     EXPECT_LT(written.size(), 2000u);
 }
 
-// A stream buffer that takes `limit` bytes and then refuses.
-class TLimitedBuffer : public std::streambuf {
-public:
-    explicit TLimitedBuffer(std::size_t limit) : m_limit(limit) {}
-    std::string Taken;
-
-protected:
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        const auto room = static_cast<std::streamsize>(m_limit - Taken.size());
-        const std::streamsize n = std::min(room, count);
-        Taken.append(data, static_cast<std::size_t>(n));
-        return n;
-    }
-    int_type overflow(int_type c) override {
-        if (Taken.size() >= m_limit || traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::eof();
-        }
-        Taken += traits_type::to_char_type(c);
-        return c;
-    }
-
-private:
-    std::size_t m_limit;
-};
-
 TEST(WriteToStream, FailedWriteKeepsWhatWasWrittenAndReturnsToThePage) {
     PdfBuilder builder;
     builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -271,15 +248,70 @@ TEST(WriteToStream, FailedWriteKeepsWhatWasWrittenAndReturnsToThePage) {
     TPDFDocument document;
     ASSERT_EQ(document.LoadFromBytes(builder.Build(), u""), TPDFDocument::kLoaded);
     document.PageTree().GoToPage(2);
-    TLimitedBuffer buffer(100);
-    std::ostream out(&buffer);
+    testsupport::FailingStream out(100);
     TPDFWriteState state;
     EXPECT_FALSE(WriteToStream(document, state, out));
-    EXPECT_EQ(buffer.Taken.size(), 100u);
-    EXPECT_TRUE(buffer.Taken.starts_with("%PDF-1.4\n%"));
+    EXPECT_EQ(out.Taken().size(), 100u);
+    EXPECT_TRUE(out.Taken().starts_with("%PDF-1.4\n%"));
     EXPECT_GT(state.SavedSize, 0);
     EXPECT_LE(state.SavedSize, 100);
     EXPECT_EQ(document.PageTree().CurrentPage(), 2);
+}
+
+// A save whose output fails at its first byte, after 100 bytes or at its very last byte
+// answers 0 and leaves the document as it was: saving it again into a good stream gives the
+// bytes of a library that never failed.
+class SaveToStream : public ::testing::Test {
+protected:
+    // The modification date every save sets is then the same in every save.
+    void SetUp() override {
+        SetPDFClock([] {
+            platform::LocalTime t;
+            t.Fields.tm_year = 2024 - 1900;
+            t.Fields.tm_mday = 1;
+            return t;
+        });
+    }
+    void TearDown() override { SetPDFClock({}); }
+};
+
+TEST_F(SaveToStream, FailedSaveAnswersZeroAndTheDocumentSavesAgain) {
+    const std::string source = testsupport::TextPagesDocument(3);
+    // Loaded, with its content recompressed and page 2 selected, as the job leaves it.
+    const auto prepare = [&](TVeltranPDFLibrary0912& library) {
+        std::istringstream in(source);
+        ASSERT_EQ(library.LoadFromStream(in, u""), 1);
+        library.CompressContent();
+        ASSERT_EQ(library.SelectPage(2), 1);
+    };
+    TVeltranPDFLibrary0912 reference;
+    prepare(reference);
+    std::ostringstream good;
+    ASSERT_EQ(reference.SaveToStream(good), 1);
+    const std::string expected = good.str();
+    ASSERT_GT(expected.size(), 100u);
+
+    const struct {
+        const char* name;
+        std::size_t limit;
+    } cases[] = {
+        {"nothing_written", 0},
+        {"early_in_the_body", 100},
+        {"last_byte_refused", expected.size() - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVeltranPDFLibrary0912 library;
+        prepare(library);
+        testsupport::FailingStream failing(c.limit);
+        EXPECT_EQ(library.SaveToStream(failing), 0);
+        EXPECT_EQ(library.LastErrorCode(), 0);
+        EXPECT_EQ(failing.Taken(), expected.substr(0, c.limit));
+        EXPECT_EQ(library.PageCount(), 3);
+        std::ostringstream again;
+        ASSERT_EQ(library.SaveToStream(again), 1);
+        EXPECT_TRUE(again.str() == expected);
+    }
 }
 
 // Variants made by qpdf at test time.

@@ -8,23 +8,15 @@
 
 namespace {
 
-std::string OnePagePdf() {
-    return testsupport::PdfBuilder()
-        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>")
-        .Stream(4, "", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")
-        .Trailer("/Root 1 0 R")
-        .Build();
-}
-
 TEST(IsFileEncryptedWithTheRealLibrary, PlainOwnerOnlyAndUserPasswordFiles) {
     if (!testsupport::HaveProgram("qpdf")) {
         GTEST_SKIP() << "qpdf is needed to encrypt the test files";
     }
     testsupport::TempDir temp;
     const auto plain = temp / "plain.pdf";
-    ASSERT_TRUE(testsupport::WriteFileBytes(plain, OnePagePdf()));
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        plain,
+        testsupport::PagesDocument(1, "BT /F1 12 Tf 20 100 Td (Hello) Tj ET", "[0 0 200 200]")));
     struct EncryptCase {
         const char* name;
         const char* userPassword; // empty: only an owner password protects the file

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,15 +60,24 @@ private:
 };
 
 // Catalog 1, pages 2, one page 3 whose content stream 4 holds `content`; the trailer names
-// the catalog.
+// the catalog. Further objects can be added before Build().
 PdfBuilder OnePagePdf(const std::string& content);
 
-// A catalog, a flat page tree and `objects` objects in all: pages with a content stream each,
-// plus small dictionaries; for benchmarks of loading and reading at growing sizes.
+// A complete document of `pages` pages in a flat tree: catalog 1, page tree 2, and for page p
+// (from 0) the page object 3 + 2p with `mediaBox` and its own uncompressed content stream
+// 4 + 2p holding `content`. A classic cross-reference table ends it.
+std::string PagesDocument(int pages, const std::string& content,
+                          const std::string& mediaBox = "[0 0 612 792]");
+// The same shape where page p's content stream holds contentOf(p), so that pages differ.
+std::string PagesDocument(int pages, const std::function<std::string(int page)>& contentOf,
+                          const std::string& mediaBox = "[0 0 612 792]");
+
+// PagesDocument with `objects` objects in all: a page per four objects, then small
+// dictionaries up to object `objects`; for benchmarks of loading and reading at growing sizes.
 std::string GeneratedDocument(int objects, bool xrefStream);
 
-// `pages` pages in a flat tree, each with one uncompressed content stream of some 600 bytes
-// of text: a document that content compression makes smaller.
+// PagesDocument whose pages hold some 600 bytes of text each, different on every page: a
+// document that content compression makes smaller.
 std::string TextPagesDocument(int pages);
 
 // A one-page document whose catalog holds a /StructTreeRoot (object 4) with `elements`
