@@ -6,9 +6,12 @@
 
 #include "error_text.h"
 #include "filters/filter.h"
+#include "pdfalt/document.h"
 #include "save_test_support.h"
 #include "save_values.h"
 #include "testsupport/corpus.h"
+#include "testsupport/failing_stream.h"
+#include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
 
 namespace pdfalt {
@@ -203,10 +206,57 @@ TEST_F(WriterFixture, VersionTextFollowsTheHeader) {
     }
 }
 
-TEST_F(WriterFixture, AFailingOutputRaises) {
-    std::ostringstream out;
-    out.setstate(std::ios_base::badbit);
+TEST_F(WriterFixture, AFailingOutputRaisesWhereItFails) {
+    testsupport::FailingStream out(100);
     EXPECT_EQ(ErrorOf([&] { WriteDocument(content, out); }), "Stream write error");
+    EXPECT_EQ(out.Taken(), Save().substr(0, 100));
+}
+
+// Two pages, each with its outline item, so that every save also rebuilds the outline.
+std::string OutlinedSource() {
+    return testsupport::PdfBuilder()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>")
+        .Object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>")
+        .Stream(5, "", kContent)
+        .Stream(6, "/Filter /FlateDecode", CompressString(0, kContent, kLevelDefault))
+        .Object(7, "<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>")
+        .Object(8, "<< /Title (One) /Parent 7 0 R /Next 9 0 R /Dest [3 0 R /Fit] >>")
+        .Object(9, "<< /Title (Two) /Parent 7 0 R /Prev 8 0 R /Dest [4 0 R /Fit] >>")
+        .Trailer("/Root 1 0 R")
+        .Build();
+}
+
+// A save whose output fails at its first byte, after 100 bytes, inside a stream or at its very
+// last byte raises EWriteError and leaves the document as it was: saving it again into a good
+// stream gives the bytes of a document that never failed.
+TEST(SaveToStream, FailedSaveRaisesAndTheDocumentSavesAgain) {
+    const auto prepare = [](TkvPDFDocument& document) {
+        ASSERT_TRUE(document.LoadFromBytes(OutlinedSource()));
+        document.EnableFilterDecoding();
+        document.SetCompression(0, 3);
+    };
+    TkvPDFDocument reference;
+    prepare(reference);
+    std::ostringstream good;
+    reference.SaveToStream(good, 2);
+    const std::string expected = good.str();
+    ASSERT_NE(expected.find("/Title (Two)"), std::string::npos);
+    ASSERT_NE(expected.find("stream"), std::string::npos);
+
+    for (const auto& c : testsupport::FailurePoints(expected)) {
+        SCOPED_TRACE(c.name);
+        TkvPDFDocument document;
+        prepare(document);
+        testsupport::FailingStream failing(c.limit);
+        EXPECT_EQ(ErrorOf([&] { document.SaveToStream(failing, 2); }), "Stream write error");
+        EXPECT_EQ(failing.Taken(), expected.substr(0, c.limit));
+        EXPECT_TRUE(document.IsLoaded());
+        std::ostringstream again;
+        document.SaveToStream(again, 2);
+        EXPECT_TRUE(again.str() == expected);
+    }
 }
 
 TEST_F(WriterFixture, RealReadersAcceptTheOutput) {

@@ -1,5 +1,6 @@
 #include "write/filter_stream.h"
 
+#include "failing_zlib.h"
 #include "objects.h"
 #include "structure.h"
 #include "testsupport/corpus.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -149,19 +149,13 @@ TEST_F(StreamFixture, SetContentCompressesAndDecodesBack) {
     EXPECT_EQ(stream->Decode(), plain);
 }
 
-void* FailingAlloc(void*, unsigned, unsigned) {
-    return nullptr;
-}
-void PlainFree(void*, void* address) {
-    std::free(address);
-}
-
 TEST_F(StreamFixture, FailedCompressionKeepsTheContent) {
     TPDFStream* stream = Stream("<< /Filter /FlateDecode >>", Deflate("old content"));
-    SetZlibAllocatorForTests(FailingAlloc, PlainFree);
-    EXPECT_FALSE(DeflateStreamBytes("new content").has_value());
-    stream->SetContent("new content", true);
-    SetZlibAllocatorForTests(nullptr, nullptr);
+    {
+        const TFailingZlibAllocation failing;
+        EXPECT_FALSE(DeflateStreamBytes("new content").has_value());
+        stream->SetContent("new content", true);
+    }
     // Whatever form the stream takes, its content is never lost.
     EXPECT_EQ(stream->Decode(), "new content");
 }

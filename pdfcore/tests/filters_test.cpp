@@ -1,3 +1,4 @@
+#include "failing_zlib.h"
 #include "write/filter_ascii.h"
 #include "write/filter_flate.h"
 #include "write/filters.h"
@@ -8,7 +9,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -75,28 +75,14 @@ TEST(DeflateBytes, EmptyInputGivesEmptyOutputWithoutHeader) {
     EXPECT_EQ(*compressed, "");
 }
 
-// zlib allocation that always fails, as when memory runs out.
-void* FailingAlloc(void*, unsigned, unsigned) {
-    return nullptr;
-}
-void PlainFree(void*, void* address) {
-    std::free(address);
-}
-
-class ZlibOutOfMemory : public ::testing::Test {
-protected:
-    void SetUp() override { SetZlibAllocatorForTests(FailingAlloc, PlainFree); }
-    void TearDown() override { SetZlibAllocatorForTests(nullptr, nullptr); }
-};
-
-TEST_F(ZlibOutOfMemory, DeflateReportsFailureInsteadOfData) {
+TEST(ZlibOutOfMemory, DeflateReportsFailureInsteadOfData) {
+    const TFailingZlibAllocation failing;
     EXPECT_FALSE(DeflateBytes("some content").has_value());
 }
 
-TEST_F(ZlibOutOfMemory, InflateGivesEmptyDamagedOutput) {
-    SetZlibAllocatorForTests(nullptr, nullptr);
+TEST(ZlibOutOfMemory, InflateGivesEmptyDamagedOutput) {
     const std::string compressed = ZlibCompress("some content", 6);
-    SetZlibAllocatorForTests(FailingAlloc, PlainFree);
+    const TFailingZlibAllocation failing;
     TPDFDecodeContext context;
     EXPECT_EQ(InflateBytes(compressed, &context), "");
     EXPECT_TRUE(context.Damaged);

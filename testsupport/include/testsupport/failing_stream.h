@@ -5,6 +5,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -50,5 +51,23 @@ private:
 
     Buffer m_buffer;
 };
+
+// A place where a save's output breaks off: the sink takes `limit` bytes.
+struct FailurePoint {
+    const char* name;
+    std::size_t limit;
+};
+
+// The places worth breaking a save at, given what a save that succeeded wrote: before the
+// first byte, after 100 bytes, inside the first stream's data and at the very last byte.
+inline std::vector<FailurePoint> FailurePoints(const std::string& output) {
+    const std::size_t stream = output.find("stream");
+    return {
+        {"nothing_written", 0},
+        {"early_in_the_body", std::min<std::size_t>(100, output.size())},
+        {"inside_the_first_stream", stream == std::string::npos ? 0 : stream + 16},
+        {"last_byte_refused", output.empty() ? 0 : output.size() - 1},
+    };
+}
 
 } // namespace testsupport
