@@ -3,6 +3,7 @@
 #include "document.h"
 #include "platform/text.h"
 #include "testsupport/corpus.h"
+#include "testsupport/failing_stream.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
 #include "write/pdf_date.h"
@@ -314,6 +315,55 @@ TEST_F(VeltranLibrary, RenderComparisonSeesAChangedPage) {
     const auto renders = testsupport::CompareRenders(a, b);
     EXPECT_FALSE(renders.Identical());
     EXPECT_EQ(renders.DifferingPages, std::vector<int>{1});
+}
+
+// A save whose output fails at its first byte, after 100 bytes, inside a stream or at its very
+// last byte answers 0 and leaves the document as it was: saving it again into a good stream
+// gives the bytes of a library that never failed. An encrypted document is enciphered object
+// by object while it is written, so a failure must not leave it half enciphered either.
+TEST_F(VeltranLibrary, FailedSaveAnswersZeroAndTheDocumentSavesAgain) {
+    struct Source {
+        std::string name;
+        std::string bytes;
+        std::u16string password;
+    };
+    std::vector<Source> sources{{"plain", testsupport::TextPagesDocument(3), u""}};
+    if (HaveQpdf()) {
+        // RC4 and not AES, whose random vectors would make every save differ.
+        const auto rc4 = Qpdf("rc4.pdf", sources[0].bytes,
+                              "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --");
+        sources.push_back({"rc4_encrypted", testsupport::ReadFileBytes(rc4), u"user"});
+    }
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        // Loaded, with its content recompressed and page 2 selected, as the job leaves it.
+        const auto prepare = [&](Library& library) {
+            std::istringstream in(source.bytes);
+            ASSERT_EQ(library.LoadFromStream(in, source.password), 1);
+            library.CompressContent();
+            ASSERT_EQ(library.SelectPage(2), 1);
+        };
+        Library reference;
+        prepare(reference);
+        std::ostringstream good;
+        ASSERT_EQ(reference.SaveToStream(good), 1);
+        const std::string expected = good.str();
+        ASSERT_NE(expected.find("stream"), std::string::npos);
+
+        for (const auto& c : testsupport::FailurePoints(expected)) {
+            SCOPED_TRACE(c.name);
+            Library library;
+            prepare(library);
+            testsupport::FailingStream failing(c.limit);
+            EXPECT_EQ(library.SaveToStream(failing), 0);
+            EXPECT_EQ(library.LastErrorCode(), 0);
+            EXPECT_EQ(failing.Taken(), expected.substr(0, c.limit));
+            EXPECT_EQ(library.PageCount(), 3);
+            std::ostringstream again;
+            ASSERT_EQ(library.SaveToStream(again), 1);
+            EXPECT_TRUE(again.str() == expected);
+        }
+    }
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "write/writer.h"
 
 #include "document.h"
-#include "pdfcore/veltran_library.h"
 #include "tests/xref_options.h"
 #include "testsupport/corpus.h"
 #include "testsupport/failing_stream.h"
 #include "testsupport/pdf_builder.h"
 #include "testsupport/render_check.h"
-#include "write/pdf_date.h"
 #include "writer_checks.h"
 
 #include <gtest/gtest.h>
@@ -358,76 +356,6 @@ TEST_F(WriteToStreamWithQpdf, EncryptedDocumentIsEncryptedAgainWithItsOwnKey) {
         EXPECT_EQ(again.PageTree().ContentList().front()->Decode(), "BT ET");
         const auto check = Check(written, "user");
         EXPECT_TRUE(check.Passed()) << check.Output;
-    }
-}
-
-// A save whose output fails at its first byte, after 100 bytes, inside a stream or at its very
-// last byte answers 0 and leaves the document as it was: saving it again into a good stream gives
-// the bytes of a library that never failed. An encrypted document is enciphered object by object
-// while it is written, so a failure must not leave it half enciphered either.
-class SaveToStream : public ::testing::Test {
-protected:
-    // The modification date every save sets is then the same in every save.
-    void SetUp() override {
-        SetPDFClock([] {
-            platform::LocalTime t;
-            t.Fields.tm_year = 2024 - 1900;
-            t.Fields.tm_mday = 1;
-            return t;
-        });
-    }
-    void TearDown() override { SetPDFClock({}); }
-    testsupport::TempDir m_temp;
-};
-
-TEST_F(SaveToStream, FailedSaveAnswersZeroAndTheDocumentSavesAgain) {
-    struct Source {
-        std::string name;
-        std::string bytes;
-        std::u16string password;
-    };
-    std::vector<Source> sources{{"plain", testsupport::TextPagesDocument(3), u""}};
-    if (testsupport::HaveProgram("qpdf")) {
-        // RC4 and not AES, whose random vectors would make every save differ.
-        const auto in = m_temp / "plain.pdf";
-        const auto out = m_temp / "rc4.pdf";
-        testsupport::WriteFileBytes(in, sources[0].bytes);
-        ASSERT_EQ(testsupport::RunCommand("qpdf --allow-weak-crypto --encrypt user owner 128 "
-                                          "--use-aes=n -- " +
-                                          testsupport::ShellQuote(in.string()) + " " +
-                                          testsupport::ShellQuote(out.string())),
-                  0);
-        sources.push_back({"rc4_encrypted", testsupport::ReadFileBytes(out), u"user"});
-    }
-    for (const Source& source : sources) {
-        SCOPED_TRACE(source.name);
-        // Loaded, with its content recompressed and page 2 selected, as the job leaves it.
-        const auto prepare = [&](TVeltranPDFLibrary0912& library) {
-            std::istringstream in(source.bytes);
-            ASSERT_EQ(library.LoadFromStream(in, source.password), 1);
-            library.CompressContent();
-            ASSERT_EQ(library.SelectPage(2), 1);
-        };
-        TVeltranPDFLibrary0912 reference;
-        prepare(reference);
-        std::ostringstream good;
-        ASSERT_EQ(reference.SaveToStream(good), 1);
-        const std::string expected = good.str();
-        ASSERT_NE(expected.find("stream"), std::string::npos);
-
-        for (const auto& c : testsupport::FailurePoints(expected)) {
-            SCOPED_TRACE(c.name);
-            TVeltranPDFLibrary0912 library;
-            prepare(library);
-            testsupport::FailingStream failing(c.limit);
-            EXPECT_EQ(library.SaveToStream(failing), 0);
-            EXPECT_EQ(library.LastErrorCode(), 0);
-            EXPECT_EQ(failing.Taken(), expected.substr(0, c.limit));
-            EXPECT_EQ(library.PageCount(), 3);
-            std::ostringstream again;
-            ASSERT_EQ(library.SaveToStream(again), 1);
-            EXPECT_TRUE(again.str() == expected);
-        }
     }
 }
 
