@@ -1,9 +1,9 @@
 #pragma once
 
-// Fakes of the two libraries for the engine's tests. A fake "PDF" is any text: the primary
-// fake's compression and the secondary fake's saves are functions of the text, so a test
-// chooses every candidate's size and content. Faults are keyed by the start of a file name
-// ("pdfc" matches "pdfc5000.pdf").
+// Fakes of the two libraries for the tests of the job and of the wizard. A fake "PDF" is any
+// text: the primary fake's compression and the secondary fake's saves are functions of the
+// text, so a test chooses every candidate's size and content. Faults are keyed by the start of
+// a file name ("pdfc" matches "pdfc5000.pdf"); the primary fake also reads markers in the text.
 
 #include "app/job/job_view.h"
 #include "app/job/libraries.h"
@@ -62,18 +62,32 @@ inline bool Strike(Fault fault, const std::string& partialPath) {
     return false;
 }
 
+// The primary fake's compression unless a test sets its own: the first half of the text.
+inline std::string FirstHalf(const std::string& text) {
+    return text.substr(0, text.size() / 2);
+}
+
+// Records every call it receives, in order: "load <name>" (" with password" when one is
+// given), "compress content", "option A <value>", "option B <value>", "save <name>",
+// "compact <source> to <output>" and "verify <candidate> against <source>", names without
+// their folders.
 class FakePrimary final : public app::PrimaryLibrary {
 public:
-    // Text starting with these markers loads as: encrypted (EncryptionState 1), password
-    // rejected (0, 404) or unreadable (0, 401).
-    static constexpr const char* kEncrypted = "ENCRYPTED";
-    static constexpr const char* kLocked = "LOCKED";
-    static constexpr const char* kBroken = "BROKEN";
-    static constexpr const char* kSigned = "SIGNED";
+    // Markers anywhere in a file's text. They are PDF comments, so the body of a real PDF file
+    // can carry them. A file with kEncrypted loads as encrypted (EncryptionState 1); kLocked
+    // fails to load as a rejected password (404), kBroken as an unreadable file (401); kThrow
+    // makes the load raise std::bad_alloc; ReadClaims finds a signature in a file with kSigned.
+    static constexpr const char* kEncrypted = "%ENCRYPTED";
+    static constexpr const char* kLocked = "%LOCKED";
+    static constexpr const char* kBroken = "%BROKEN";
+    static constexpr const char* kThrow = "%THROW";
+    static constexpr const char* kSigned = "%SIGNED";
 
-    std::function<std::string(const std::string&)> Compress = [](const std::string& text) {
-        return text.substr(0, text.size() / 2);
-    };
+    static bool Carries(const std::string& text, const char* marker) {
+        return text.find(marker) != std::string::npos;
+    }
+
+    std::function<std::string(const std::string&)> Compress = FirstHalf;
     // The compact writer's output for a source text.
     std::function<std::string(const std::string&)> Compact = [](const std::string& text) {
         return text.substr(0, text.size() / 3);
@@ -96,17 +110,20 @@ public:
             return 0; // could not open: the last error stays as it was
         }
         const std::string text = testsupport::ReadFileBytes(path);
+        if (Carries(text, kThrow)) {
+            throw std::bad_alloc();
+        }
         m_lastError = 0;
-        if (text.rfind(kLocked, 0) == 0) {
+        if (Carries(text, kLocked)) {
             m_lastError = 404;
             return 0;
         }
-        if (text.rfind(kBroken, 0) == 0) {
+        if (Carries(text, kBroken)) {
             m_lastError = 401;
             return 0;
         }
         m_selected = text;
-        m_encryption = text.rfind(kEncrypted, 0) == 0 ? 1 : 0;
+        m_encryption = Carries(text, kEncrypted) ? 1 : 0;
         ++OpenDocuments;
         m_loaded = true;
         return 1;
@@ -114,12 +131,18 @@ public:
     int LastErrorCode() const override { return m_lastError; }
     int EncryptionState() const override { return m_encryption; }
     int CompressContent() override {
-        Calls.push_back("compress");
+        Calls.push_back("compress content");
         m_selected = Compress(m_selected);
         return 1;
     }
-    int SetOptionA(int value) override { return value == 1 ? 1 : 0; }
-    int SetOptionB(int value) override { return value == 1 ? 1 : 0; }
+    int SetOptionA(int value) override {
+        Calls.push_back("option A " + std::to_string(value));
+        return value == 1 ? 1 : 0;
+    }
+    int SetOptionB(int value) override {
+        Calls.push_back("option B " + std::to_string(value));
+        return value == 1 ? 1 : 0;
+    }
     int SaveToFile(const std::string& path) override {
         Calls.push_back("save " + NameOf(path));
         if (Strike(FaultFor(SaveFaults, path), path)) {
@@ -158,7 +181,7 @@ public:
         return {true, {}};
     }
     // Files (by the start of their name) and the claims they read as; any other file that
-    // exists claims no standard and is signed when its text starts with kSigned.
+    // exists claims no standard and is signed when its text carries kSigned.
     std::map<std::string, app::DocumentClaims> Claims;
 
     app::DocumentClaims ReadClaims(const std::string& path) override {
@@ -173,7 +196,7 @@ public:
             return claims;
         }
         claims.Readable = true;
-        claims.Signed = testsupport::ReadFileBytes(path).rfind(kSigned, 0) == 0;
+        claims.Signed = Carries(testsupport::ReadFileBytes(path), kSigned);
         claims.SignedBy = claims.Signed ? "a fake signature" : "";
         return claims;
     }

@@ -40,8 +40,8 @@ struct OutcomeCase {
 
 TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
     const std::string plain(200, 's');
-    const std::string encrypted = FakePrimary::kEncrypted + std::string(191, '.');
-    const std::string broken = FakePrimary::kBroken + std::string(194, '.');
+    const std::string encrypted = FakePrimary::kEncrypted + std::string(190, '.');
+    const std::string broken = FakePrimary::kBroken + std::string(193, '.');
     const OutcomeCase cases[] = {
         {"extreme_compressed", app::Algorithm::Extreme, plain, {}, "pdf0:200 pdfc:100 => pdfc"},
         {"extreme_larger_keeps_source", app::Algorithm::Extreme, plain,

@@ -139,7 +139,9 @@ TEST_F(JobEngineTest, EncryptedSignedAndUnreadableSourcesPassThrough) {
             EXPECT_EQ(m_view.Reports, std::vector<std::string>{"out.pdf " + size + "==>" + size +
                                                                " bytes [0.00%]"});
             EXPECT_TRUE(m_secondary->Calls.empty());
-            EXPECT_EQ(std::count(m_primary->Calls.begin(), m_primary->Calls.end(), "compress"), 0);
+            EXPECT_EQ(
+                std::count(m_primary->Calls.begin(), m_primary->Calls.end(), "compress content"),
+                0);
             ASSERT_EQ(m_view.Outcomes.size(), 1u);
             EXPECT_EQ(m_view.Outcomes[0].Signed, c.marker == FakePrimary::kSigned);
             EXPECT_FALSE(m_view.Outcomes[0].SignatureBroken());
@@ -153,6 +155,86 @@ TEST_F(JobEngineTest, EncryptedSignedAndUnreadableSourcesPassThrough) {
         EXPECT_TRUE(m_view.Completed);
         EXPECT_EQ(m_view.Statuses.back(), "Completed.");
         EXPECT_EQ(m_primary->OpenDocuments, 0);
+    }
+}
+
+// Each road's status texts, in order, and what it asks of the primary library: the two
+// options are set to 1 between the compression and every save of a document.
+TEST_F(JobEngineTest, StatusTextsAndPrimaryCallsOfEveryRoad) {
+    using Texts = std::vector<std::string>;
+    const auto join = [](Texts first, const Texts& then) {
+        first.insert(first.end(), then.begin(), then.end());
+        return first;
+    };
+    const auto compressAndSave = [](const std::string& loaded, const std::string& saved) {
+        return Texts{"load " + loaded, "compress content", "option A 1", "option B 1",
+                     "save " + saved};
+    };
+    const Texts plain = {"Intializing compression engine ...", "Compression in progress ...",
+                         "Completed."};
+    const Texts ultraTexts = {"Intializing compression engine ...", "Compression in progress ...",
+                              "Processing resources ...",           "Analyzing resources ...",
+                              "Reorganizing resources ...",         "Completed."};
+    const Texts leftAlone = {"Intializing compression engine ...", "Completed."};
+
+    const Texts loadOnly = {"load in.pdf"};
+    const Texts extreme = join(join(loadOnly, compressAndSave("in.pdf", "pdfc5000.pdf")),
+                               {"verify pdfc5000.pdf against in.pdf"});
+    // The decoded save's compression (pdfb) is saved like the source's (pdfc).
+    const Texts ultra = join(join(join(loadOnly, compressAndSave("in.pdf", "pdfc5000.pdf")),
+                                  compressAndSave("pdfd0.pdf", "pdfb3000.pdf")),
+                             {"verify pdfc5000.pdf against in.pdf"});
+    const Texts direct = {"load in.pdf", "verify work.pdf.pdf against in.pdf"};
+    // The compact writer reads the source itself; nothing is saved from a loaded document.
+    const Texts smallest = {"load in.pdf", "compact in.pdf to pdfs7000.pdf",
+                            "verify pdfs7000.pdf against in.pdf with every object"};
+
+    enum class Given { Plain, Encrypted, ExistingSkipped, ExistingNotConfirmed };
+    struct RoadCase {
+        const char* name;
+        app::SourceMode mode;
+        app::Algorithm algorithm;
+        Given given;
+        const Texts& statuses;
+        const Texts& primaryCalls;
+    };
+    using enum app::Algorithm;
+    constexpr auto kFile = app::SourceMode::File;
+    const RoadCase cases[] = {
+        {"extreme", kFile, Extreme, Given::Plain, plain, extreme},
+        {"ultra_extreme", kFile, UltraExtreme, Given::Plain, ultraTexts, ultra},
+        {"flate", kFile, Flate, Given::Plain, plain, direct},
+        {"runlength", kFile, RunLength, Given::Plain, plain, direct},
+        {"smallest", kFile, Smallest, Given::Plain, plain, smallest},
+        // A folder job of a secondary-library algorithm takes the "Extreme" road.
+        {"folder_flate", app::SourceMode::Folder, Flate, Given::Plain, plain, extreme},
+        {"encrypted_passes_through", kFile, UltraExtreme, Given::Encrypted, plain, loadOnly},
+        {"existing_skipped", kFile, Extreme, Given::ExistingSkipped, leftAlone, loadOnly},
+        {"existing_not_confirmed", kFile, Extreme, Given::ExistingNotConfirmed, leftAlone,
+         loadOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir / "src");
+        fs::remove_all(m_dir / "out");
+        fs::create_directories(m_dir / "out");
+        const std::string marker = c.given == Given::Encrypted ? FakePrimary::kEncrypted : "";
+        Write("src/in.pdf", marker + std::string(200, 's'));
+        if (c.mode == app::SourceMode::Folder) {
+            Folder("src", "out", c.algorithm);
+        } else {
+            SingleFile("src/in.pdf", "out/in.pdf", c.algorithm);
+        }
+        m_settings.ExistingPolicy = app::ExistingPolicy::Overwrite;
+        if (c.given == Given::ExistingSkipped || c.given == Given::ExistingNotConfirmed) {
+            m_settings.ExistingPolicy = c.given == Given::ExistingSkipped
+                                            ? app::ExistingPolicy::Skip
+                                            : app::ExistingPolicy::Ask; // answered "No"
+            Write("out/in.pdf", "the user's file");
+        }
+        Engine().Run();
+        EXPECT_EQ(m_view.Statuses, c.statuses);
+        EXPECT_EQ(m_primary->Calls, c.primaryCalls);
     }
 }
 

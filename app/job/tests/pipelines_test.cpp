@@ -192,34 +192,96 @@ TEST_F(PipelinesTest, KeepsTheSmallestCompleteCandidate) {
     }
 }
 
-TEST_F(PipelinesTest, LeftoverTemporaryFilesAreDeletedBeforeAnythingIsWritten) {
-    for (const bool ultra : {false, true}) {
-        SCOPED_TRACE(ultra ? "ultra" : "extreme");
-        // The names each pipeline draws first with a source answering 0.
-        const std::vector<std::string> leftovers =
-            ultra ? std::vector<std::string>{"pdf01000.pdf", "pdfd0.pdf", "pdfa1000.pdf",
-                                             "pdfb3000.pdf", "pdfc5000.pdf"}
-                  : std::vector<std::string>{"pdf01000.pdf", "pdfc5000.pdf"};
-        for (const auto& name : leftovers) {
+// The names are drawn from both ends of their ranges, the upper end never included ("pdfc"
+// between 5000 and 6999 gives 5000..6998). Leftovers with the drawn names are deleted before
+// anything is written; a file with the excluded upper number is never the pipeline's.
+TEST_F(PipelinesTest, TemporaryNamesCoverTheirRangesAndLeftoversGo) {
+    enum class Road { Extreme, UltraExtreme, Smallest };
+    struct NameCase {
+        const char* name;
+        Road road;
+        bool highest; // the random source answers its largest offset, else 0
+        std::vector<std::string> drawn;
+        std::vector<std::string> neverDrawn;
+    };
+    const NameCase cases[] = {
+        {"extreme_lowest", Road::Extreme, false, {"pdf01000.pdf", "pdfc5000.pdf"}, {}},
+        {"extreme_highest",
+         Road::Extreme,
+         true,
+         {"pdf09998.pdf", "pdfc6998.pdf"},
+         {"pdf09999.pdf", "pdfc6999.pdf"}},
+        {"ultra_lowest",
+         Road::UltraExtreme,
+         false,
+         {"pdf01000.pdf", "pdfd0.pdf", "pdfa1000.pdf", "pdfb3000.pdf", "pdfc5000.pdf"},
+         {}},
+        {"ultra_highest",
+         Road::UltraExtreme,
+         true,
+         {"pdf09998.pdf", "pdfd998.pdf", "pdfa2998.pdf", "pdfb4998.pdf", "pdfc6998.pdf"},
+         {"pdf09999.pdf", "pdfd999.pdf", "pdfa2999.pdf", "pdfb4999.pdf", "pdfc6999.pdf"}},
+        {"smallest_lowest", Road::Smallest, false, {"pdf01000.pdf", "pdfs7000.pdf"}, {}},
+        {"smallest_highest",
+         Road::Smallest,
+         true,
+         {"pdf09998.pdf", "pdfs8998.pdf"},
+         {"pdf09999.pdf", "pdfs8999.pdf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir / "tmp");
+        fs::create_directories(m_dir / "tmp");
+        if (c.highest) {
+            platform::SetRandomSource([](std::int64_t range) { return range - 1; });
+        } else {
+            platform::SetRandomSource([](std::int64_t) { return 0; });
+        }
+        for (const auto& name : c.drawn) {
             ASSERT_TRUE(WriteFileBytes(m_dir / "tmp" / name, "x"));
         }
-        std::vector<std::string> seenAtCompress;
-        m_primary = FakePrimary();
-        m_primary.Compress = [&](const std::string& text) {
-            if (seenAtCompress.empty()) {
-                seenAtCompress = TempFiles();
-                seenAtCompress.push_back("checked");
+        for (const auto& name : c.neverDrawn) {
+            ASSERT_TRUE(WriteFileBytes(m_dir / "tmp" / name, "x"));
+        }
+        // What the folder holds when the first library step runs, before any candidate.
+        std::vector<std::string> atFirstStep;
+        bool seen = false;
+        const auto look = [&](const std::string& text) {
+            if (!seen) {
+                seen = true;
+                atFirstStep = TempFiles();
+                std::sort(atFirstStep.begin(), atFirstStep.end());
             }
+            return text + text; // larger: the source is kept
+        };
+        m_primary = FakePrimary();
+        m_primary.Compress = look;
+        m_primary.Compact = look;
+        m_secondary = FakeSecondary();
+        m_secondary.Save = [](const std::string& text, const fakes::SaveState&) {
             return text + text;
         };
-        m_secondary = FakeSecondary();
-        m_secondary.LoadFaults = {{"pdf0", Fault::Throw}};
-        const bool smaller = ultra ? m_pipelines.RunUltraExtreme(Source(), Work())
-                                   : m_pipelines.RunExtreme(Source(), Work());
+        bool smaller = true;
+        switch (c.road) {
+        case Road::Extreme:
+            smaller = m_pipelines.RunExtreme(Source(), Work());
+            break;
+        case Road::UltraExtreme:
+            smaller = m_pipelines.RunUltraExtreme(Source(), Work());
+            break;
+        case Road::Smallest:
+            smaller = m_pipelines.RunSmallest(Source(), Work(), app::Effort::Normal);
+            break;
+        }
         EXPECT_FALSE(smaller);
-        EXPECT_EQ(seenAtCompress, std::vector<std::string>{"checked"});
+        std::vector<std::string> neverDrawn = c.neverDrawn;
+        std::sort(neverDrawn.begin(), neverDrawn.end());
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(atFirstStep, neverDrawn);
         EXPECT_EQ(ReadFileBytes(Work()), kSource);
-        EXPECT_TRUE(TempFiles().empty());
+        std::vector<std::string> left = TempFiles();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, neverDrawn);
     }
 }
 
@@ -276,9 +338,10 @@ TEST_F(PipelinesTest, StepsPositionsAndStatusTexts) {
               (std::vector<std::string>{"Processing resources ...", "Analyzing resources ...",
                                         "Reorganizing resources ..."}));
     EXPECT_EQ(m_primary.Calls,
-              (std::vector<std::string>{"load src.pdf", "compress", "save pdfc5000.pdf",
-                                        "load pdfd0.pdf", "compress", "save pdfb3000.pdf",
-                                        "verify pdfc5000.pdf against src.pdf"}));
+              (std::vector<std::string>{
+                  "load src.pdf", "compress content", "option A 1", "option B 1",
+                  "save pdfc5000.pdf", "load pdfd0.pdf", "compress content", "option A 1",
+                  "option B 1", "save pdfb3000.pdf", "verify pdfc5000.pdf against src.pdf"}));
     // The page's compression record starts at Flate, maximum level.
     EXPECT_EQ(m_secondary.Calls,
               (std::vector<std::string>{"load pdf01000.pdf", "decode", "save pdfd0.pdf mode 2",

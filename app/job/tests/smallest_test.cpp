@@ -74,7 +74,7 @@ protected:
 
 TEST_F(SmallestJob, KeepsTheCompactFileOnlyWhenStrictlySmallerAndReadBackEqual) {
     const std::string plain(300, 's');
-    const std::string encrypted = FakePrimary::kEncrypted + std::string(291, '.');
+    const std::string encrypted = FakePrimary::kEncrypted + std::string(290, '.');
     struct Case {
         const char* name;
         std::string source;

@@ -151,7 +151,7 @@ TEST(Navigation, ForwardStoresAndBackRestoresWithoutAsking) {
     StartPages pages(harness);
     testsupport::TempDir temp;
     const std::string source = (temp / "in.pdf").string();
-    testsupport::WriteFileBytes(source, MarkerPdf(10, "%ENCRYPTED"));
+    testsupport::WriteFileBytes(source, MarkerPdf(10, FakePrimary::kEncrypted));
     const QString output = QString::fromStdString((temp / "out.pdf").string());
 
     app::TForm2 sourcePage(harness.Context, &pages.Welcome);

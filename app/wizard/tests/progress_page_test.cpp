@@ -85,7 +85,7 @@ TEST(ProgressPage, FolderJobRunsToCompletedWithItsReport) {
     Harness harness;
     FolderJob job(harness, {{"sub/a.pdf", MarkerPdf(1000)},
                             {"b.pdf", MarkerPdf(500)},
-                            {"c.pdf", MarkerPdf(4, "%ENCRYPTED")}});
+                            {"c.pdf", MarkerPdf(4, FakePrimary::kEncrypted)}});
     app::TForm7 page(harness.Context);
     ProgressControls c(page);
     page.show();
@@ -100,12 +100,12 @@ TEST(ProgressPage, FolderJobRunsToCompletedWithItsReport) {
     EXPECT_FALSE(c.Timer->isActive());
     ASSERT_TRUE(c.Memo->isVisible());
     EXPECT_EQ(c.ReportLines(), (QStringList{
-                                   QStringLiteral("a.pdf 1035==>36 bytes [96.52%]"),
-                                   QStringLiteral("b.pdf 535==>36 bytes [93.27%]"),
+                                   QStringLiteral("a.pdf 1035==>517 bytes [50.05%]"),
+                                   QStringLiteral("b.pdf 535==>267 bytes [50.09%]"),
                                    QStringLiteral("c.pdf 49==>49 bytes [0.00%]"), // passed through
                                }));
-    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("a.pdf")), Squeezed(MarkerPdf(1000)));
-    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("c.pdf")), MarkerPdf(4, "%ENCRYPTED"));
+    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("a.pdf")), fakes::FirstHalf(MarkerPdf(1000)));
+    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("c.pdf")), MarkerPdf(4, FakePrimary::kEncrypted));
     EXPECT_TRUE(harness.Prompter.Questions().empty());
 
     Click(page, "Button3"); // "Finish" ends the program at once
@@ -127,8 +127,9 @@ TEST(ProgressPage, SingleFileWithoutReportKeepsTheMemoHidden) {
     EXPECT_EVENTUALLY(c.Button3->text() == QStringLiteral("Finish"));
     EXPECT_EQ(c.Label3->text(), QStringLiteral("Completed."));
     EXPECT_FALSE(c.Memo->isVisible());
-    EXPECT_EQ(c.ReportLines(), QStringList{QStringLiteral("out.pdf 335==>36 bytes [89.25%]")});
-    EXPECT_EQ(testsupport::ReadFileBytes(temp / "deeper" / "out.pdf"), Squeezed(MarkerPdf(300)));
+    EXPECT_EQ(c.ReportLines(), QStringList{QStringLiteral("out.pdf 335==>167 bytes [50.15%]")});
+    EXPECT_EQ(testsupport::ReadFileBytes(temp / "deeper" / "out.pdf"),
+              fakes::FirstHalf(MarkerPdf(300)));
 
     // Closing the finished page ends the program without a question.
     page.close();
@@ -178,7 +179,7 @@ TEST(ProgressPage, CancelAnsweredNoFinishesAfterTheCurrentFile) {
 TEST(ProgressPage, ErrorInASingleFileJobStopsSilently) {
     Harness harness;
     testsupport::TempDir temp;
-    testsupport::WriteFileBytes(temp / "boom.pdf", MarkerPdf(10, "%THROW"));
+    testsupport::WriteFileBytes(temp / "boom.pdf", MarkerPdf(10, FakePrimary::kThrow));
     harness.Settings.SourceFile = (temp / "boom.pdf").string();
     harness.Settings.OutputLocation = (temp / "out.pdf").string();
     app::TForm7 page(harness.Context);
@@ -197,13 +198,13 @@ TEST(ProgressPage, ErrorInASingleFileJobStopsSilently) {
 TEST(ProgressPage, FolderJobRecoversFromAnEngineFailure) {
     Harness harness;
     FolderJob job(harness, {{"a.pdf", MarkerPdf(100)},
-                            {"b.pdf", MarkerPdf(100, "%THROW")},
+                            {"b.pdf", MarkerPdf(100, FakePrimary::kThrow)},
                             {"c.pdf", MarkerPdf(100)}});
     app::TForm7 page(harness.Context);
     ProgressControls c(page);
     page.show();
     EXPECT_EVENTUALLY(c.Label3->text() == QStringLiteral("Completed."));
-    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("b.pdf")), MarkerPdf(100, "%THROW"));
+    EXPECT_EQ(testsupport::ReadFileBytes(job.Out("b.pdf")), MarkerPdf(100, FakePrimary::kThrow));
     EXPECT_TRUE(fs::exists(job.Out("c.pdf")));
     const QStringList lines = c.ReportLines();
     ASSERT_EQ(lines.size(), 2);

@@ -34,10 +34,10 @@ protected:
         testsupport::WriteFileBytes(m_documents / "Reports" / "2024" / "annual-report.pdf",
                                     MarkerPdf(4000));
         testsupport::WriteFileBytes(m_documents / "Reports" / "2024" / "budget.pdf",
-                                    MarkerPdf(2500, "%ENCRYPTED"));
+                                    MarkerPdf(2500, FakePrimary::kEncrypted));
         testsupport::WriteFileBytes(m_documents / "Reports" / "minutes.pdf", MarkerPdf(900));
         testsupport::WriteFileBytes(m_documents / "Reports" / "contract.pdf",
-                                    MarkerPdf(1200, "%ENCRYPTED"));
+                                    MarkerPdf(1200, FakePrimary::kEncrypted));
     }
 
     void Save(QWidget& page, const char* name) {

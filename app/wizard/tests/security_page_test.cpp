@@ -21,14 +21,12 @@ TEST(IsFileEncrypted, FollowsTheLoadOutcome) {
     };
     const ProbeCase cases[] = {
         {"plain", MarkerPdf(4), false},
-        {"loads_encrypted", MarkerPdf(4, "%ENCRYPTED"), true},        // owner password only
-        {"password_rejected", MarkerPdf(4, "%NEEDS-PASSWORD"), true}, // user password needed
-        {"not_a_pdf", "hello", false},                                // 401 is not encryption
+        {"loads_encrypted", MarkerPdf(4, FakePrimary::kEncrypted), true}, // owner password only
+        {"password_rejected", MarkerPdf(4, FakePrimary::kLocked), true},  // user password needed
+        {"unreadable", MarkerPdf(4, FakePrimary::kBroken), false},        // 401 is not encryption
         {"missing_file", "", false},
     };
-    const app::PrimaryLibraryFactory factory = [] {
-        return std::make_unique<MarkerPrimaryLibrary>();
-    };
+    const app::PrimaryLibraryFactory factory = [] { return std::make_unique<FakePrimary>(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = temp / (std::string(c.name) + ".pdf");
@@ -69,7 +67,7 @@ struct SecurityControls {
 TEST(SecurityPage, SingleEncryptedFileOffersThePasswordChoices) {
     testsupport::TempDir temp;
     const auto file = temp / "secret.pdf";
-    testsupport::WriteFileBytes(file, MarkerPdf(4, "%ENCRYPTED"));
+    testsupport::WriteFileBytes(file, MarkerPdf(4, FakePrimary::kEncrypted));
     Harness harness;
     harness.Settings.SourceFile = file.string();
     harness.Settings.Password = "typed before";
@@ -135,10 +133,14 @@ TEST(SecurityPage, FolderSurveyCountsEncryptedFiles) {
     };
     const FolderCase cases[] = {
         {"two_encrypted",
-         {{"sub/a.pdf", "%ENCRYPTED"}, {"b.pdf", "%NEEDS-PASSWORD"}, {"c.pdf", ""}},
+         {{"sub/a.pdf", FakePrimary::kEncrypted}, {"b.pdf", FakePrimary::kLocked}, {"c.pdf", ""}},
          "2 encrypted PDF files found"},
-        {"exactly_one", {{"a.pdf", ""}, {"b.pdf", "%ENCRYPTED"}}, "One encrypted PDF file found"},
-        {"none_encrypted", {{"a.pdf", ""}, {"broken.pdf", "%BROKEN"}}, "No PDF file is encrypted"},
+        {"exactly_one",
+         {{"a.pdf", ""}, {"b.pdf", FakePrimary::kEncrypted}},
+         "One encrypted PDF file found"},
+        {"none_encrypted",
+         {{"a.pdf", ""}, {"broken.pdf", FakePrimary::kBroken}},
+         "No PDF file is encrypted"},
         {"no_pdf_files", {}, "No PDF file is encrypted"},
     };
     for (const auto& fc : cases) {
@@ -197,7 +199,7 @@ TEST(SecurityPage, FolderSurveyCountsEncryptedFiles) {
 TEST(SecurityPage, SetUpAgainHidesTheChoicesAndKeepsTheStoredOnes) {
     testsupport::TempDir temp;
     const auto file = temp / "secret.pdf";
-    testsupport::WriteFileBytes(file, MarkerPdf(4, "%ENCRYPTED"));
+    testsupport::WriteFileBytes(file, MarkerPdf(4, FakePrimary::kEncrypted));
     Harness harness;
     harness.Settings.SourceFile = file.string();
     app::TForm4 page(harness.Context);

@@ -7,8 +7,6 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include <new>
-
 namespace wizardtest {
 
 bool FakePrompter::Ask(QWidget*, const QString& caption, const QString& text) {
@@ -47,55 +45,17 @@ void RecordingHost::RunModal(QDialog& page) {
     }
 }
 
-int MarkerPrimaryLibrary::LoadFromFile(const std::string& path, const std::string&) {
-    std::string bytes = testsupport::ReadFileBytes(path);
-    if (bytes.find("%THROW") != std::string::npos) {
-        throw std::bad_alloc();
-    }
-    if (bytes.find("%NEEDS-PASSWORD") != std::string::npos) {
-        m_lastError = 404;
-        return 0;
-    }
-    if (bytes.rfind("%PDF", 0) != 0 || bytes.find("%BROKEN") != std::string::npos) {
-        m_lastError = 401;
-        return 0;
-    }
-    m_encrypted = bytes.find("%ENCRYPTED") != std::string::npos;
-    m_loaded = std::move(bytes);
-    return 1;
-}
-
-int MarkerPrimaryLibrary::SaveToFile(const std::string& path) {
-    return testsupport::WriteFileBytes(path, Squeezed(m_loaded)) ? 1 : 0;
-}
-
-int MarkerPrimaryLibrary::WriteCompact(const std::string& source, const std::string& output,
-                                       app::Effort, bool) {
-    const std::string bytes = testsupport::ReadFileBytes(source);
-    return testsupport::WriteFileBytes(output, Squeezed(bytes)) ? 1 : 0;
-}
-
 std::string MarkerPdf(std::size_t padding, const std::string& marker) {
     return "%PDF-1.4\n" + marker + "\n1 0 obj <<>>" + std::string(padding, ' ') + "endobj\n%%EOF\n";
 }
 
-std::string Squeezed(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        if (c != ' ' || out.empty() || out.back() != ' ') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 Harness::Harness() {
     Context.IsFileEncrypted = [](const std::string& path) {
-        return app::IsFileEncrypted(path, [] { return std::make_unique<MarkerPrimaryLibrary>(); });
+        return app::IsFileEncrypted(path, [] { return std::make_unique<fakes::FakePrimary>(); });
     };
     Context.CreateLibraries = [] {
         app::Libraries libraries;
-        libraries.Primary = std::make_unique<MarkerPrimaryLibrary>();
+        libraries.Primary = std::make_unique<fakes::FakePrimary>();
         return libraries;
     };
 }

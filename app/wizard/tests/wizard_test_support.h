@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/job/job_settings.h"
-#include "app/job/libraries.h"
+#include "fake_libraries.h"
 #include "file_dialogs.h"
 #include "prompter.h"
 #include "wizard_context.h"
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace wizardtest {
+
+using fakes::FakePrimary;
 
 // How long a visible result may take to appear; QTest::qWaitFor returns as soon as it does.
 constexpr int kWaitMs = 20000;
@@ -73,45 +75,9 @@ public:
     int Terminations = 0;
 };
 
-// A primary library that reads marker text in the file instead of PDF syntax:
-// "%ENCRYPTED" loads as an encrypted document, "%NEEDS-PASSWORD" fails with 404, "%BROKEN"
-// fails with 401, "%THROW" raises std::bad_alloc on load. Saving writes the loaded bytes with
-// every run of spaces folded into one, so padded files get smaller.
-class MarkerPrimaryLibrary final : public app::PrimaryLibrary {
-public:
-    int LoadFromFile(const std::string& path, const std::string& password) override;
-    int LastErrorCode() const override { return m_lastError; }
-    int EncryptionState() const override { return m_encrypted ? 1 : 0; }
-    int CompressContent() override { return m_loaded.empty() ? 0 : 1; }
-    int SetOptionA(int) override { return 1; }
-    int SetOptionB(int) override { return 1; }
-    int SaveToFile(const std::string& path) override;
-    // The compact form of a file is its squeezed bytes too.
-    int WriteCompact(const std::string& source, const std::string& output, app::Effort,
-                     bool) override;
-    void ReleaseDocument() override {}
-    // Every candidate reads back as its source.
-    app::ReadBackResult VerifyCandidate(const std::string&, const std::string&,
-                                        app::ReadBackScope) override {
-        return {true, {}};
-    }
-    // Marker files carry no signature and claim no standard.
-    app::DocumentClaims ReadClaims(const std::string&) override {
-        app::DocumentClaims claims;
-        claims.Readable = true;
-        return claims;
-    }
-
-private:
-    std::string m_loaded;
-    bool m_encrypted = false;
-    int m_lastError = 0;
-};
-
-// A PDF-looking file padded with `padding` spaces, optionally carrying a marker.
+// A PDF-looking file padded with `padding` spaces, optionally carrying one of the primary
+// fake's markers (fakes::FakePrimary::kEncrypted and the others).
 std::string MarkerPdf(std::size_t padding, const std::string& marker = {});
-// What MarkerPrimaryLibrary writes for `bytes`.
-std::string Squeezed(const std::string& bytes);
 
 // Everything a page needs, with fakes.
 struct Harness {
