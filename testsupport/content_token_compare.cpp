@@ -1,26 +1,16 @@
 #include "testsupport/content_token_compare.h"
 
-#include "testsupport/hex.h"
+#include "pdf_syntax.h"
 
 namespace testsupport {
 
 namespace {
 
-bool IsWhiteByte(char c) {
-    return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool IsDelimiterByte(char c) {
-    return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
-}
+using syntax::IsDelimiter;
+using syntax::IsWhite;
 
 bool IsDigitByte(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool IsHexByte(char c) {
-    return c != '\0' &&
-           std::string_view("0123456789abcdefABCDEF").find(c) != std::string_view::npos;
 }
 
 std::optional<std::string> Number(std::string_view run) {
@@ -54,6 +44,14 @@ std::optional<std::string> Number(std::string_view run) {
            (fraction.empty() ? "" : "." + fraction);
 }
 
+// A string as "(" and its bytes, however it was written.
+std::optional<std::string> CanonicalString(const syntax::StringToken& token) {
+    if (!token.WellFormed) {
+        return std::nullopt;
+    }
+    return "(" + token.Bytes;
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : m_text(text) {}
@@ -61,7 +59,7 @@ public:
     std::optional<std::vector<std::string>> Run() {
         std::vector<std::string> tokens;
         for (;;) {
-            Skip();
+            syntax::SkipBlanks(m_text, m_at);
             if (m_at >= m_text.size()) {
                 return tokens;
             }
@@ -74,42 +72,16 @@ public:
     }
 
 private:
-    void Skip() {
-        while (m_at < m_text.size()) {
-            if (IsWhiteByte(m_text[m_at])) {
-                ++m_at;
-            } else if (m_text[m_at] == '%') {
-                while (m_at < m_text.size() && m_text[m_at] != '\n' && m_text[m_at] != '\r') {
-                    ++m_at;
-                }
-            } else {
-                return;
-            }
-        }
-    }
-
     std::optional<std::string> Next() {
         const char c = m_text[m_at];
         if (c == '(') {
-            return Literal();
+            return CanonicalString(syntax::ReadLiteralString(m_text, m_at));
         }
         if (c == '<' && m_text.substr(m_at, 2) != "<<") {
-            return Hex();
+            return CanonicalString(syntax::ReadHexString(m_text, m_at));
         }
         if (c == '/') {
-            ++m_at;
-            std::string name = "/";
-            while (m_at < m_text.size() && !IsWhiteByte(m_text[m_at]) &&
-                   !IsDelimiterByte(m_text[m_at])) {
-                if (m_text[m_at] == '#' && m_at + 2 < m_text.size() &&
-                    IsHexByte(m_text[m_at + 1]) && IsHexByte(m_text[m_at + 2])) {
-                    name += Unhex(m_text.substr(m_at + 1, 2));
-                    m_at += 3;
-                } else {
-                    name += m_text[m_at++];
-                }
-            }
-            return name;
+            return "/" + syntax::ReadName(m_text, m_at);
         }
         for (const std::string_view pair : {"<<", ">>"}) {
             if (m_text.substr(m_at, 2) == pair) {
@@ -121,12 +93,11 @@ private:
             ++m_at;
             return std::string(1, c);
         }
-        if (IsDelimiterByte(c)) {
+        if (IsDelimiter(c)) {
             return std::nullopt;
         }
         const std::size_t start = m_at;
-        while (m_at < m_text.size() && !IsWhiteByte(m_text[m_at]) &&
-               !IsDelimiterByte(m_text[m_at])) {
+        while (m_at < m_text.size() && !IsWhite(m_text[m_at]) && !IsDelimiter(m_text[m_at])) {
             ++m_at;
         }
         const std::string_view run = m_text.substr(start, m_at - start);
@@ -139,74 +110,6 @@ private:
         return std::string(run);
     }
 
-    std::optional<std::string> Literal() {
-        std::string bytes = "(";
-        int depth = 1;
-        ++m_at;
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                return bytes;
-            }
-            if (c == '\r') {
-                bytes += '\n';
-                if (m_at < m_text.size() && m_text[m_at] == '\n') {
-                    ++m_at;
-                }
-                continue;
-            }
-            if (c != '\\') {
-                bytes += c;
-                continue;
-            }
-            if (m_at >= m_text.size()) {
-                return std::nullopt;
-            }
-            const char e = m_text[m_at++];
-            const std::string_view named = "nrtbf";
-            if (const std::size_t n = named.find(e); n != std::string_view::npos) {
-                bytes += "\n\r\t\b\f"[n];
-            } else if (e >= '0' && e <= '7') {
-                int value = e - '0';
-                for (int more = 0;
-                     more < 2 && m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '7';
-                     ++more) {
-                    value = value * 8 + (m_text[m_at++] - '0');
-                }
-                bytes += static_cast<char>(value & 0xFF);
-            } else if (e == '\r') {
-                if (m_at < m_text.size() && m_text[m_at] == '\n') {
-                    ++m_at;
-                }
-            } else if (e != '\n') {
-                bytes += e; // "\(", "\)", "\\" and any other byte stand for the byte itself
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::optional<std::string> Hex() {
-        const std::size_t close = m_text.find('>', m_at);
-        if (close == std::string_view::npos) {
-            return std::nullopt;
-        }
-        std::string digits;
-        for (std::size_t i = m_at + 1; i < close; ++i) {
-            if (IsHexByte(m_text[i])) {
-                digits += m_text[i];
-            } else if (!IsWhiteByte(m_text[i])) {
-                return std::nullopt;
-            }
-        }
-        m_at = close + 1;
-        if (digits.size() % 2 != 0) {
-            digits += '0';
-        }
-        return "(" + Unhex(digits);
-    }
-
     // The image ends at the first "EI" after "ID" that white space precedes and white space,
     // a delimiter or the end follows.
     std::optional<std::string> InlineImage(std::size_t start) {
@@ -216,9 +119,9 @@ private:
         }
         for (std::size_t at = m_text.find("EI", id + 3); at != std::string_view::npos;
              at = m_text.find("EI", at + 1)) {
-            const bool before = IsWhiteByte(m_text[at - 1]);
-            const bool after = at + 2 == m_text.size() || IsWhiteByte(m_text[at + 2]) ||
-                               IsDelimiterByte(m_text[at + 2]);
+            const bool before = IsWhite(m_text[at - 1]);
+            const bool after =
+                at + 2 == m_text.size() || IsWhite(m_text[at + 2]) || IsDelimiter(m_text[at + 2]);
             if (before && after) {
                 m_at = at + 2;
                 return std::string(m_text.substr(start, m_at - start));

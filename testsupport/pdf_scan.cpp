@@ -1,5 +1,7 @@
 #include "testsupport/pdf_scan.h"
 
+#include "pdf_syntax.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -13,27 +15,14 @@ constexpr int kMaxNesting = 64;
 // A /Prev chain longer than this is taken to loop.
 constexpr int kMaxSections = 32;
 
-bool IsWhite(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
+using syntax::IsWhite;
 
-bool IsDelimiter(char c) {
-    return IsWhite(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '(' ||
-           c == ')' || c == '%' || c == '{' || c == '}';
+bool EndsWord(char c) {
+    return IsWhite(c) || syntax::IsDelimiter(c);
 }
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 std::optional<int> IntegerOf(std::string_view digits) {
@@ -61,19 +50,7 @@ class ValueReader {
 public:
     ValueReader(std::string_view text, std::size_t& pos) : m_text(text), m_pos(pos) {}
 
-    void SkipBlanks() {
-        while (m_pos < m_text.size()) {
-            if (IsWhite(m_text[m_pos])) {
-                ++m_pos;
-            } else if (m_text[m_pos] == '%') {
-                while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r') {
-                    ++m_pos;
-                }
-            } else {
-                return;
-            }
-        }
-    }
+    void SkipBlanks() { syntax::SkipBlanks(m_text, m_pos); }
 
     ScanValue Value(int depth) {
         SkipBlanks();
@@ -84,10 +61,10 @@ public:
         const char c = m_text[m_pos];
         if (c == '/') {
             value.Kind = ScanValue::Type::Name;
-            value.Text = Name();
+            value.Text = syntax::ReadName(m_text, m_pos);
         } else if (c == '(') {
             value.Kind = ScanValue::Type::String;
-            value.Text = Literal();
+            value.Text = syntax::ReadLiteralString(m_text, m_pos).Bytes;
         } else if (m_text.compare(m_pos, 2, "<<") == 0) {
             m_pos += 2;
             value.Kind = ScanValue::Type::Dictionary;
@@ -103,7 +80,7 @@ public:
         } else if (c == '<') {
             value.Kind = ScanValue::Type::String;
             value.HexForm = true;
-            value.Text = HexString();
+            value.Text = syntax::ReadHexString(m_text, m_pos).Bytes;
         } else if (c == '[') {
             ++m_pos;
             value.Kind = ScanValue::Type::Array;
@@ -118,107 +95,9 @@ public:
     }
 
 private:
-    std::string Name() {
-        std::string name;
-        for (++m_pos; m_pos < m_text.size() && !IsDelimiter(m_text[m_pos]);) {
-            if (m_text[m_pos] == '#' && m_pos + 2 < m_text.size() &&
-                HexDigit(m_text[m_pos + 1]) >= 0 && HexDigit(m_text[m_pos + 2]) >= 0) {
-                name += static_cast<char>(HexDigit(m_text[m_pos + 1]) * 16 +
-                                          HexDigit(m_text[m_pos + 2]));
-                m_pos += 3;
-            } else {
-                name += m_text[m_pos++];
-            }
-        }
-        return name;
-    }
-
-    std::string Literal() {
-        std::string bytes;
-        int depth = 1;
-        for (++m_pos; m_pos < m_text.size();) {
-            const char c = m_text[m_pos++];
-            if (c == '\\' && m_pos < m_text.size()) {
-                Escape(bytes);
-                continue;
-            }
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                break;
-            }
-            bytes += c;
-        }
-        return bytes;
-    }
-
-    void Escape(std::string& bytes) {
-        const char e = m_text[m_pos++];
-        switch (e) {
-        case 'n':
-            bytes += '\n';
-            return;
-        case 'r':
-            bytes += '\r';
-            return;
-        case 't':
-            bytes += '\t';
-            return;
-        case 'b':
-            bytes += '\b';
-            return;
-        case 'f':
-            bytes += '\f';
-            return;
-        case '\r': // a line continuation
-            if (m_pos < m_text.size() && m_text[m_pos] == '\n') {
-                ++m_pos;
-            }
-            return;
-        case '\n':
-            return;
-        default:
-            break;
-        }
-        if (e < '0' || e > '7') {
-            bytes += e;
-            return;
-        }
-        int value = e - '0';
-        for (int more = 0;
-             more < 2 && m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '7';
-             ++more) {
-            value = value * 8 + (m_text[m_pos++] - '0');
-        }
-        bytes += static_cast<char>(value & 0xFF);
-    }
-
-    // A final odd digit counts as if a 0 followed it.
-    std::string HexString() {
-        std::string bytes;
-        int high = -1;
-        for (++m_pos; m_pos < m_text.size() && m_text[m_pos] != '>'; ++m_pos) {
-            const int digit = HexDigit(m_text[m_pos]);
-            if (digit < 0) {
-                continue;
-            }
-            if (high < 0) {
-                high = digit;
-            } else {
-                bytes += static_cast<char>(high * 16 + digit);
-                high = -1;
-            }
-        }
-        if (high >= 0) {
-            bytes += static_cast<char>(high * 16);
-        }
-        m_pos = std::min(m_pos + 1, m_text.size());
-        return bytes;
-    }
-
     ScanValue Word() {
         std::size_t end = m_pos;
-        while (end < m_text.size() && !IsDelimiter(m_text[end])) {
+        while (end < m_text.size() && !EndsWord(m_text[end])) {
             ++end;
         }
         if (end == m_pos) { // a stray delimiter such as ")" or ">"
@@ -262,7 +141,7 @@ private:
             ++at;
         }
         if (!generation.has_value() || at >= m_text.size() || m_text[at] != 'R' ||
-            (at + 1 < m_text.size() && !IsDelimiter(m_text[at + 1]))) {
+            (at + 1 < m_text.size() && !EndsWord(m_text[at + 1]))) {
             return;
         }
         value.Kind = ScanValue::Type::Reference;
@@ -274,10 +153,6 @@ private:
     std::string_view m_text;
     std::size_t& m_pos;
 };
-
-void SkipBlanks(std::string_view text, std::size_t& pos) {
-    ValueReader(text, pos).SkipBlanks();
-}
 
 // The integer written just before `end` after white space, as in "12 0 obj"; moves `end` to
 // the integer's first digit.
@@ -327,7 +202,7 @@ ScanValue ReadTrailer(std::string_view bytes) {
                           offset.Number >= 0 && offset.Number < static_cast<double>(bytes.size());
          ++section) {
         std::size_t at = static_cast<std::size_t>(offset.Number);
-        SkipBlanks(bytes, at);
+        syntax::SkipBlanks(bytes, at);
         // A classic table ends in "trailer <<...>>"; a cross-reference stream is an object.
         const std::string_view keyword = bytes.compare(at, 4, "xref") == 0 ? "trailer" : "obj";
         std::size_t valueAt = bytes.find(keyword, at);
@@ -394,13 +269,15 @@ ScannedPdf ScanPdf(std::string_view bytes) {
         }
         std::size_t pos = keyword + 3;
         object->Value = ReadValue(bytes, pos);
-        SkipBlanks(bytes, pos);
+        syntax::SkipBlanks(bytes, pos);
         if (object->Value.Kind == ScanValue::Type::Dictionary &&
             bytes.compare(pos, 6, "stream") == 0) {
             pos += 6;
-            pos += bytes.compare(pos, 2, "\r\n") == 0                                 ? 2
-                   : pos < bytes.size() && (bytes[pos] == '\n' || bytes[pos] == '\r') ? 1
-                                                                                      : 0;
+            if (bytes.compare(pos, 2, "\r\n") == 0) {
+                pos += 2;
+            } else if (pos < bytes.size() && (bytes[pos] == '\n' || bytes[pos] == '\r')) {
+                pos += 1;
+            }
             object->IsStream = true;
             dataStarts[object->Number] = pos;
         } else {

@@ -62,6 +62,7 @@ TEST(ReadValue, ReadsEachKindAndStopsAfterTheValue) {
         {"literal_nested_parentheses", "(outer (inner (deep)) done)) x",
          "(outer (inner (deep)) done)", ") x"},
         {"literal_line_continuation", "(one\\\r\ntwo\\\nthree)", "(onetwothree)", ""},
+        {"literal_bare_ends_of_line", "(a\r\nb\rc\nd)", "(a\nb\nc\nd)", ""},
         {"hex_string_blanks_and_case", "<48 65\n6C6c 6>>", "<(Hell`)>", ">"}, // odd digit: 0x60
         {"references", "[1 0 R 12 3 R 4 5] 6", "[1 0 R 12 3 R 4 5]", " 6"},
         {"reference_needs_a_delimiter_after_r", "7 0 RG", "7", " 0 RG"},
