@@ -91,6 +91,45 @@ constexpr CorpusFileOutcome kOutcomes[] = {
     {"real", "shared-mime-info-spec.pdf", Outcome::Loads, false, "", 17},
 };
 
+// Files the secondary library refuses to load, with the start of the error it raises: it opens
+// RC4 encryption only, wants the header at the very start and rebuilds no damaged
+// cross-reference data.
+struct SecondaryRefusal {
+    const char* Subfolder;
+    const char* File;
+    const char* Error;
+};
+constexpr SecondaryRefusal kSecondaryRefusals[] = {
+    {"peer", "V4-aes-clearmeta.pdf", "Unsupported encryption (/V 4 /R 4 /Length 128)"},
+    {"peer", "V4-aes.pdf", "Unsupported encryption (/V 4 /R 4 /Length 128)"},
+    {"peer", "V4.pdf", "Unsupported encryption (/V 4 /R 4 /Length 128)"},
+    {"peer", "bad-encryption-length.pdf", "Unsupported encryption (/V 2 /R 3 /Length 40)"},
+    {"peer", "bad1.pdf", "Invalid PDF Header (oops)"},
+    {"peer", "bad11.pdf", "File is corrupted"},
+    {"peer", "bad13.pdf", "'{' is not a valid integer value"},
+    {"peer", "bad14.pdf", "Error reading PDF name string (})"},
+    {"peer", "bad15.pdf", "Error reading PDF name string (])"},
+    {"peer", "bad16.pdf", "Error reading PDF name string (>)"},
+    {"peer", "bad18.pdf", "Error reading PDF name string ())"},
+    {"peer", "bad19.pdf", "Error reading PDF name string (>)"},
+    {"peer", "bad2.pdf", "Invalid PDF File"},
+    {"peer", "bad3.pdf", "File is corrupted"},
+    {"peer", "bad5.pdf", "'000x000063' is not a valid integer value"},
+    {"peer", "bad7.pdf", "Error reading PDF trailer"},
+    {"peer", "bad8.pdf", "File is corrupted"},
+    {"peer", "c-r5-in.pdf", "Unsupported encryption (/V 5 /R 5 /Length 256)"},
+    {"peer", "deep-pages.pdf", "Page tree holds no page"},
+    {"peer", "enc-XI-R6,V5,O=master.pdf", "Unsupported encryption (/V 5 /R 6 /Length 256)"},
+    {"peer", "enc-XI-R6,V5,U=view,O=master.pdf", "Unsupported encryption (/V 5 /R 6 /Length 256)"},
+    {"peer", "encrypted-40-bit-R3.pdf", "Unsupported encryption (/V 1 /R 3 /Length 40)"},
+    {"peer", "encrypted-positive-P.pdf", "Unsupported encryption (/V 5 /R 6 /Length 256)"},
+    {"peer", "filter-abbreviation.pdf", "Unsupported filter (/Fl)"},
+    {"peer", "leading-junk.pdf", "Invalid PDF Header (leading)"},
+    {"peer", "no-space-in-xref.pdf", "'ler' is not a valid integer value"},
+    {"peer", "recover-xref-stream.pdf", "File is corrupted"},
+    {"peer", "short-O-U.pdf", "Unsupported encryption (/V 4 /R 4 /Length 128)"},
+};
+
 } // namespace
 
 std::span<const CorpusFileOutcome> CorpusOutcomes() {
@@ -103,6 +142,23 @@ const CorpusFileOutcome* CorpusOutcomeOf(const std::filesystem::path& file) {
     for (const CorpusFileOutcome& row : kOutcomes) {
         if (subfolder == row.Subfolder && name == row.File) {
             return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool JobRewrites(const CorpusFileOutcome& outcome) {
+    const bool opens =
+        outcome.Outcome == CorpusOutcome::Loads || outcome.Outcome == CorpusOutcome::LoadsByRebuild;
+    return opens && !outcome.Encrypted;
+}
+
+const char* SecondaryRefusalOf(const std::filesystem::path& file) {
+    const std::string subfolder = file.parent_path().filename().string();
+    const std::string name = file.filename().string();
+    for (const SecondaryRefusal& refusal : kSecondaryRefusals) {
+        if (subfolder == refusal.Subfolder && name == refusal.File) {
+            return refusal.Error;
         }
     }
     return nullptr;

@@ -11,21 +11,15 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <string>
 
 #include "pdfalt/errors.h"
 #include "testsupport/corpus.h"
+#include "testsupport/corpus_outcomes.h"
 #include "testsupport/render_check.h"
 
 namespace pdfalt {
 namespace {
-
-// Passwords of the corpus files that do not open with the empty one.
-const std::map<std::string, std::string> kPasswords = {
-    {"enc-R2,V1,U=view,O=master", "view"},
-    {"enc-R3,V2,U=view,O=view", "view"},
-    {"encrypted-40-bit-R3", "623"},
-};
 
 struct Variant {
     const char* name;
@@ -44,8 +38,9 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
     }
     const std::filesystem::path& source = GetParam();
     const std::string stem = source.stem().string();
-    const auto known = kPasswords.find(stem);
-    const std::string password = known != kPasswords.end() ? known->second : "";
+    const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(source);
+    ASSERT_NE(expected, nullptr) << source << " is not in the corpus outcome table";
+    const std::string password = expected->UserPassword;
 
     TkvPDFDocument document;
     if (!password.empty()) {
@@ -54,13 +49,16 @@ TEST_P(CorpusSave, SavedFilesCheckAndRenderLikeTheSource) {
             go = tries == 0;
         };
     }
-    try {
-        if (!document.LoadFromFile(source.string())) {
-            GTEST_SKIP() << stem << ": not opened (password)";
+    if (const char* refusal = testsupport::SecondaryRefusalOf(source)) {
+        try {
+            document.LoadFromFile(source.string());
+            ADD_FAILURE() << stem << " loads now: take it off the secondary library's refusals";
+        } catch (const EkvPDFError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(refusal, 0), 0u) << error.what();
         }
-    } catch (const EkvPDFError& error) {
-        GTEST_SKIP() << stem << ": not loaded: " << error.what();
+        return;
     }
+    ASSERT_TRUE(document.LoadFromFile(source.string())) << "not opened with its password";
 
     const testsupport::QpdfCheckResult sourceCheck = testsupport::QpdfCheck(source, password);
     const testsupport::ReferenceRender sourcePages(source, password);

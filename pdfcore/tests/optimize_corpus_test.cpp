@@ -8,6 +8,7 @@
 #include "pdfcore/verify.h"
 
 #include "testsupport/corpus.h"
+#include "testsupport/corpus_outcomes.h"
 #include "testsupport/lossless_compare.h"
 #include "testsupport/render_check.h"
 #include "testsupport/text_check.h"
@@ -36,10 +37,14 @@ TEST_P(CorpusSmallest, OutputIsValidAndRendersAlike) {
     testsupport::TempDir temp;
     const auto output = temp / "smallest.pdf";
     const TOptimizeResult result = OptimizeFile(source.string(), output.string(), {});
-    if (result.Status == TOptimizeStatus::NotReadable ||
-        result.Status == TOptimizeStatus::Encrypted) {
-        GTEST_SKIP() << source.filename() << ": " << result.Message
-                     << "; the job copies such files unchanged";
+    const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(source);
+    ASSERT_NE(expected, nullptr) << source << " is not in the corpus outcome table";
+    if (!testsupport::JobRewrites(*expected)) {
+        // The job copies such files unchanged; the road must say why instead of writing.
+        EXPECT_TRUE(result.Status == TOptimizeStatus::NotReadable ||
+                    result.Status == TOptimizeStatus::Encrypted)
+            << result.Message;
+        return;
     }
     ASSERT_EQ(result.Status, TOptimizeStatus::Written) << result.Message;
 

@@ -6,6 +6,7 @@
 #include "pdfcore/veltran_library.h"
 #include "stream_encoders.h"
 #include "testsupport/corpus.h"
+#include "testsupport/corpus_outcomes.h"
 #include "testsupport/pdf_builder.h"
 
 #include <gtest/gtest.h>
@@ -380,12 +381,15 @@ TEST(VerifyCandidate, PrimaryLibrarySaveVerifies) {
 class VerifyCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(VerifyCorpus, PrimarySaveVerifiesWithEveryObject) {
+    const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(GetParam());
+    ASSERT_NE(expected, nullptr) << GetParam() << " is not in the corpus outcome table";
     const std::string source = testsupport::ReadFileBytes(GetParam());
     const std::optional<std::string> saved = PrimaryRoad(source);
-    if (!saved) {
-        GTEST_SKIP() << "the job copies files that do not load or are encrypted";
+    ASSERT_EQ(saved.has_value(), testsupport::JobRewrites(*expected))
+        << "the job copies exactly the files that do not open or are encrypted";
+    if (saved) {
+        ExpectVerifiedInBothScopes(source, *saved);
     }
-    ExpectVerifiedInBothScopes(source, *saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, VerifyCorpus, ::testing::ValuesIn(testsupport::AllCorpusFiles()),

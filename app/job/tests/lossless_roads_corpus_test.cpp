@@ -71,15 +71,6 @@ bool IsJobRoad(const RoadInfo& road) {
     return road.Which >= Road::JobFlate;
 }
 
-// Sound files the secondary library refuses to load, with the reason. The job then keeps the
-// source on that library's roads. A listed file that starts loading fails its test, so the
-// row is removed and its outputs are compared.
-const std::map<std::string, std::string> kSecondaryRefuses = {
-    {"filter-abbreviation.pdf",
-     "its streams name their filters by the inline-image abbreviations (/Fl)"},
-    {"no-space-in-xref.pdf", "its cross-reference entries lack the blank between fields"},
-};
-
 // Files our libraries read otherwise than qpdf does, so qpdf's reading of the source is not
 // what the libraries were given.
 const std::map<std::string, std::string> kReadingDiffers = {
@@ -103,10 +94,10 @@ void SaveByPrimary(const fs::path& source, const fs::path& output) {
 // The secondary library's save as the job runs it: filters decoded, then the compression.
 void SaveBySecondary(const fs::path& source, const fs::path& output, const RoadInfo& road) {
     app::Libraries libraries = app::CreateLibraries();
-    if (const std::string* refusal = Listed(kSecondaryRefuses, source)) {
+    if (const char* refusal = testsupport::SecondaryRefusalOf(source)) {
         EXPECT_ANY_THROW(libraries.Secondary->LoadFromFile(source.string()))
-            << "the secondary library loads it now: take it off kSecondaryRefuses";
-        GTEST_SKIP() << "the secondary library refuses it: " << *refusal;
+            << "the secondary library loads it now: take it off its refusals";
+        GTEST_SKIP() << "the secondary library refuses it: " << refusal;
     }
     ASSERT_TRUE(libraries.Secondary->LoadFromFile(source.string()));
     libraries.Secondary->EnableFilterDecoding();

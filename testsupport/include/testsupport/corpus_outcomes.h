@@ -30,4 +30,12 @@ std::span<const CorpusFileOutcome> CorpusOutcomes();
 // The row of a corpus file by its path; nullptr for a file the table does not know.
 const CorpusFileOutcome* CorpusOutcomeOf(const std::filesystem::path& file);
 
+// True when the job runs the libraries on the file: it opens with the empty password and is
+// not encrypted. The job copies every other file unchanged.
+bool JobRewrites(const CorpusFileOutcome& outcome);
+
+// The start of the error the secondary library raises when it refuses to load a corpus file;
+// nullptr for a file it loads. The job keeps the source on that library's roads.
+const char* SecondaryRefusalOf(const std::filesystem::path& file);
+
 } // namespace testsupport
