@@ -197,7 +197,8 @@ Options:
                       unchanged
   --quiet             no progress display on standard error
   -j, --jobs N        files compressed at once in a folder job (default: one per core);
-                      report lines keep the folder's order, results are the same as with 1
+                      report lines keep the folder's order, results are the same as with 1;
+                      smallest shares the cores among the files in work
   --report-json FILE  one JSON object per file (JSON Lines) into FILE; "-" writes them to
                       standard output in place of the report lines
   --explain           under each report line, on standard error, why the file came out so

@@ -19,9 +19,9 @@ void SecondaryDocument::SaveToFileWithin(const std::string& path, int formFlagMo
     }
 }
 
-Libraries CreateLibraries() {
+Libraries CreateLibraries(unsigned compactThreads) {
     Libraries libraries;
-    libraries.Primary = CreatePrimaryAdapter();
+    libraries.Primary = CreatePrimaryAdapter(compactThreads);
     libraries.Secondary = CreateSecondaryAdapter();
     return libraries;
 }

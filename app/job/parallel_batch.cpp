@@ -6,6 +6,7 @@
 #include "app/job/job_view.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -54,10 +55,21 @@ private:
     int m_index = 0;
 };
 
+unsigned CompactThreadsPerWorker(int jobs, unsigned cores) {
+    const unsigned workers = jobs < 1 ? 1U : static_cast<unsigned>(jobs);
+    return std::max(1U, cores / workers);
+}
+
 ParallelBatch::ParallelBatch(const JobSettings& settings, JobView& view, int jobs,
                              LibraryFactory makeLibraries)
     : m_settings(settings), m_view(view), m_jobs(jobs < 1 ? 1 : jobs),
-      m_makeLibraries(std::move(makeLibraries)) {}
+      m_makeLibraries(std::move(makeLibraries)) {
+    if (!m_makeLibraries) {
+        const unsigned threads =
+            CompactThreadsPerWorker(m_jobs, std::thread::hardware_concurrency());
+        m_makeLibraries = [threads] { return CreateLibraries(threads); };
+    }
+}
 
 ParallelBatch::~ParallelBatch() {
     m_abandon = true;

@@ -22,6 +22,8 @@ namespace {
 // ReleaseDocument frees exactly that one.
 class PrimaryAdapter final : public PrimaryLibrary {
 public:
+    explicit PrimaryAdapter(unsigned compactThreads) : m_compactThreads(compactThreads) {}
+
     int LoadFromFile(const std::string& path, const std::string& password) override {
         // Like the facade's own LoadFromFile: a file that cannot be opened answers 0 and
         // leaves LastErrorCode as it was.
@@ -58,6 +60,7 @@ public:
     int WriteCompact(const std::string& source, const std::string& output, Effort effort,
                      bool classicTable) override {
         pdfcore::TOptimizeOptions options;
+        options.Threads = m_compactThreads;
         options.ClassicCrossReference = classicTable;
         options.Effort = effort == Effort::Max ? pdfcore::TOptimizeEffort::Max
                                                : pdfcore::TOptimizeEffort::Normal;
@@ -98,13 +101,14 @@ public:
 
 private:
     mutable pdfcore::TVeltranPDFLibrary0912 m_library;
+    unsigned m_compactThreads = 0;
     int m_loaded = 0;
 };
 
 } // namespace
 
-std::unique_ptr<PrimaryLibrary> CreatePrimaryAdapter() {
-    return std::make_unique<PrimaryAdapter>();
+std::unique_ptr<PrimaryLibrary> CreatePrimaryAdapter(unsigned compactThreads) {
+    return std::make_unique<PrimaryAdapter>(compactThreads);
 }
 
 } // namespace app

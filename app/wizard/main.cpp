@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     context.IsFileEncrypted = [](const std::string& path) {
         return app::IsFileEncrypted(path, &app::CreatePrimaryLibrary);
     };
-    context.CreateLibraries = &app::CreateLibraries;
+    context.CreateLibraries = [] { return app::CreateLibraries(); };
 
     // Created in this order; only the welcome page (the main window) is shown. The others are
     // where "< Back" returns to.

@@ -198,4 +198,21 @@ TEST_F(ParallelBatchTest, StopAndAbandon) {
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
 }
 
+// Files at once share the cores: the compact writer of each worker gets an equal part, so a
+// batch runs no more compression threads than one file alone, and never none.
+TEST(CompactThreadsPerWorker, SharesTheCores) {
+    struct Case {
+        int jobs;
+        unsigned cores;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {1, 8, 8}, {2, 8, 4}, {3, 8, 2}, {8, 8, 1}, {16, 8, 1}, {4, 0, 1}, {0, 4, 4}, {-2, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.jobs) + " jobs on " + std::to_string(c.cores) + " cores");
+        EXPECT_EQ(app::CompactThreadsPerWorker(c.jobs, c.cores), c.threads);
+    }
+}
+
 } // namespace

@@ -105,6 +105,8 @@ struct Libraries {
 };
 
 // The real libraries of this program. This is the one place where they are plugged in.
-Libraries CreateLibraries();
+// `compactThreads` is how many threads the primary library's compact writer may use for one
+// file; 0 means one per core.
+Libraries CreateLibraries(unsigned compactThreads = 0);
 
 } // namespace app

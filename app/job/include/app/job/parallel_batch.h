@@ -31,13 +31,19 @@ class WorkerView;
 //
 // The results equal those of one thread: files with the same name (so the same destination)
 // run one after another in scan order, and nothing else is shared between files.
+// The compact writer's threads for each of `jobs` workers on `cores` cores (0: unknown): an
+// equal share, at least one.
+unsigned CompactThreadsPerWorker(int jobs, unsigned cores);
+
 class ParallelBatch {
 public:
     using LibraryFactory = std::function<Libraries()>;
 
     // `settings` (a folder job) and `view` must outlive the batch. `jobs` is at least 1.
+    // Without a factory each worker gets the real libraries with its share of the cores for
+    // the compact writer, so that `jobs` files at once run no more threads than one file.
     ParallelBatch(const JobSettings& settings, JobView& view, int jobs,
-                  LibraryFactory makeLibraries = CreateLibraries);
+                  LibraryFactory makeLibraries = {});
     ~ParallelBatch();
     ParallelBatch(const ParallelBatch&) = delete;
     ParallelBatch& operator=(const ParallelBatch&) = delete;
