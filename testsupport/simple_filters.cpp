@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -54,6 +55,18 @@ std::optional<std::string> RunLengthDecodeData(std::string_view data) {
             out.append(257U - length, data[i++]);
         }
     }
+    return out;
+}
+
+std::string DeflateData(std::string_view data, int level) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  level) != Z_OK) {
+        throw std::runtime_error("zlib cannot compress at level " + std::to_string(level));
+    }
+    out.resize(size);
     return out;
 }
 

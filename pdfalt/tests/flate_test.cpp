@@ -6,22 +6,13 @@
 
 #include "filter_test_support.h"
 #include "pdfalt/errors.h"
+#include "testsupport/simple_filters.h"
 
 namespace pdfalt {
 namespace {
 
 using testing::ExpectError;
-
-std::string ZlibCompress(const std::string& data, int level) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(data.data()),
-                        static_cast<uLong>(data.size()), level),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
+using testsupport::DeflateData;
 
 // Text that compresses differently at every zlib level.
 std::string SampleText() {
@@ -49,13 +40,13 @@ TEST(TkvFlateFilter, LevelCodesMapToZlibLevels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string encoded = TkvFlateFilter().EncodeStringLevel(text, c.code);
-        EXPECT_EQ(encoded, ZlibCompress(text, c.zlibLevel));
+        EXPECT_EQ(encoded, DeflateData(text, c.zlibLevel));
         ASSERT_GE(encoded.size(), 2U);
         EXPECT_EQ(static_cast<unsigned char>(encoded[0]), 0x78);
         EXPECT_EQ(static_cast<unsigned char>(encoded[1]), c.headerByte);
         EXPECT_EQ(TkvFlateFilter().DecodeString(encoded), text);
     }
-    EXPECT_NE(TkvFlateFilter().EncodeStringLevel(text, kLevelDefault), ZlibCompress(text, 2));
+    EXPECT_NE(TkvFlateFilter().EncodeStringLevel(text, kLevelDefault), DeflateData(text, 2));
     EXPECT_GT(TkvFlateFilter().EncodeStringLevel(text, kLevelNone).size(), text.size());
 }
 
@@ -72,7 +63,7 @@ TEST(TkvFlateFilter, LevelLessEncodeKeepsTheBaseBehaviour) {
 
 TEST(TkvFlateFilter, Decodes) {
     const std::string big = testing::PseudoRandomBytes(100000, 16, 3); // many 10240-byte chunks
-    const std::string compressedBig = ZlibCompress(big, 6);
+    const std::string compressedBig = DeflateData(big, 6);
     struct DecodeCase {
         const char* name;
         std::string encoded;
@@ -80,10 +71,10 @@ TEST(TkvFlateFilter, Decodes) {
     };
     const DecodeCase cases[] = {
         {"empty_input", "", ""},
-        {"empty_stream", ZlibCompress("", 6), ""},
+        {"empty_stream", DeflateData("", 6), ""},
         {"many_chunks", compressedBig, big},
-        {"exact_chunk", ZlibCompress(std::string(10240, 'q'), 9), std::string(10240, 'q')},
-        {"bytes_after_end_ignored", ZlibCompress("abc", 6) + "\r\nendstream", "abc"},
+        {"exact_chunk", DeflateData(std::string(10240, 'q'), 9), std::string(10240, 'q')},
+        {"bytes_after_end_ignored", DeflateData("abc", 6) + "\r\nendstream", "abc"},
         // A truncated stream keeps what it held (here: all but the checksum).
         {"checksum_missing", compressedBig.substr(0, compressedBig.size() - 4), big},
     };
@@ -101,9 +92,9 @@ TEST(TkvFlateFilter, DataErrorsRaiseTheZlibError) {
         std::string encoded;
         const char* message;
     };
-    std::string badChecksum = ZlibCompress("hello", 6);
+    std::string badChecksum = DeflateData("hello", 6);
     badChecksum.back() = static_cast<char>(badChecksum.back() ^ 1);
-    std::string badBlock = ZlibCompress(SampleText(), 6);
+    std::string badBlock = DeflateData(SampleText(), 6);
     badBlock[2] = static_cast<char>(0xFF); // reserved block type 3
     const ErrorCase cases[] = {
         {"not_zlib", "plain text", "Flate data error: incorrect header check"},
@@ -118,7 +109,7 @@ TEST(TkvFlateFilter, DataErrorsRaiseTheZlibError) {
 }
 
 TEST(TkvFlateFilter, BombsStopAtTheOutputLimit) {
-    const std::string bomb = ZlibCompress(std::string(20 << 20, '\0'), 9); // 20 MiB of zeros
+    const std::string bomb = DeflateData(std::string(20 << 20, '\0'), 9); // 20 MiB of zeros
     ASSERT_LT(bomb.size(), 30000U);
     const testing::DecodeLimit limit(1 << 20);
     ExpectError<EDecodeMemoryLimitError>([&] { TkvFlateFilter().DecodeString(bomb); },

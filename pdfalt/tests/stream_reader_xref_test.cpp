@@ -1,7 +1,6 @@
 #include "xref_reader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <map>
@@ -10,6 +9,7 @@
 #include "tests/error_text.h"
 #include "testsupport/corpus.h"
 #include "testsupport/pdf_builder.h"
+#include "testsupport/simple_filters.h"
 
 namespace pdfalt {
 namespace {
@@ -35,15 +35,6 @@ template <typename Options, typename Set> Options With(Set set) {
     Options options;
     set(options);
     return options;
-}
-
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-    out.resize(size);
-    return out;
 }
 
 // A big-endian field of `width` bytes.
@@ -323,7 +314,7 @@ TEST(TkvXRefReader, CrossReferenceStreamWithFlateAndPngPredictor) {
     }
     Structure s(XRefStreamFile("/W [1 2 1] /Size 3 /Filter /FlateDecode "
                                "/DecodeParms << /Columns 4 /Predictor 12 >>",
-                               Deflate(encoded)));
+                               testsupport::DeflateData(encoded, 9)));
     s.Read();
     EXPECT_EQ(s.xref.StreamEntries().Find(0)->Field3, 255);
     EXPECT_EQ(s.xref.StreamEntries().Find(1)->Field2, 15);
@@ -332,9 +323,10 @@ TEST(TkvXRefReader, CrossReferenceStreamWithFlateAndPngPredictor) {
     EXPECT_EQ(compressed->Field2, 7);
     EXPECT_EQ(compressed->Field3, 3);
 
-    Structure badTag(XRefStreamFile("/W [1 2 1] /Size 1 /Filter /FlateDecode "
-                                    "/DecodeParms << /Columns 4 /Predictor 12 >>",
-                                    Deflate(std::string("\x07\x01\x00\x00\x00", 5))));
+    Structure badTag(
+        XRefStreamFile("/W [1 2 1] /Size 1 /Filter /FlateDecode "
+                       "/DecodeParms << /Columns 4 /Predictor 12 >>",
+                       testsupport::DeflateData(std::string("\x07\x01\x00\x00\x00", 5), 9)));
     EXPECT_EQ(ErrorOf([&] { badTag.Read(); }), "Improper PNG algorithm tag in stream");
 }
 
@@ -347,7 +339,7 @@ TEST(TkvXRefReader, HybridFileReadsItsXRefStm) {
     const std::string content = objects + "<< /Hidden true >>";
     doc.StreamObj(
         4, "/Type /ObjStm /N 1 /First " + std::to_string(objects.size()) + " /Filter /FlateDecode",
-        Deflate(content));
+        testsupport::DeflateData(content, 9));
     const std::int64_t stm = static_cast<std::int64_t>(doc.text.size());
     doc.StreamObj(5, "/Type /XRef /Size 6 /W [1 2 1] /Index [3 2]",
                   Field(2, 1) + Field(4, 2) + Field(0, 1) + Field(1, 1) + Field(doc.offsets[4], 2) +
@@ -413,7 +405,7 @@ std::string ObjectStreamFile(const std::vector<Contained>& containers,
         doc.StreamObj(number,
                       "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
                           std::to_string(pairs.size()) + " /Filter /FlateDecode",
-                      Deflate(pairs + bodies));
+                      testsupport::DeflateData(pairs + bodies, 9));
         number += 10;
     }
     std::string rows;

@@ -4,6 +4,7 @@
 #include "write/filters.h"
 
 #include "stream_encoders.h"
+#include "testsupport/simple_filters.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -25,17 +26,6 @@ std::string SampleText(std::size_t size) {
     }
     text.resize(size);
     return text;
-}
-
-std::string ZlibCompress(std::string_view data, int level) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(data.data()),
-                        static_cast<uLong>(data.size()), level),
-              Z_OK);
-    out.resize(size);
-    return out;
 }
 
 // ---- Flate encoder ----
@@ -61,7 +51,7 @@ TEST(DeflateBytes, LevelsMatchZlibAtWindow15MemoryLevel8) {
         ASSERT_TRUE(compressed.has_value());
         // compress2 is deflateInit2(level, deflated, 15, 8, default strategy) fed in one piece,
         // so the streams must agree byte for byte.
-        EXPECT_EQ(*compressed, ZlibCompress(text, c.zlibLevel));
+        EXPECT_EQ(*compressed, testsupport::DeflateData(text, c.zlibLevel));
         ASSERT_GE(compressed->size(), 2u);
         EXPECT_EQ(static_cast<unsigned char>((*compressed)[0]), 0x78);
         EXPECT_EQ(static_cast<unsigned char>((*compressed)[1]), c.headerFlags);
@@ -81,7 +71,7 @@ TEST(ZlibOutOfMemory, DeflateReportsFailureInsteadOfData) {
 }
 
 TEST(ZlibOutOfMemory, InflateGivesEmptyDamagedOutput) {
-    const std::string compressed = ZlibCompress("some content", 6);
+    const std::string compressed = testsupport::DeflateData("some content", 6);
     const TFailingZlibAllocation failing;
     TPDFDecodeContext context;
     EXPECT_EQ(InflateBytes(compressed, &context), "");
@@ -146,7 +136,7 @@ TEST(InflateBytes, DamageKeepsWhatWasDecodedBefore) {
 
 TEST(InflateBytes, TruncationMidBlockKeepsAPrefix) {
     const std::string text = SampleText(100000);
-    const std::string compressed = ZlibCompress(text, 6);
+    const std::string compressed = testsupport::DeflateData(text, 6);
     TPDFDecodeContext context;
     const std::string half = InflateBytes(compressed.substr(0, compressed.size() / 2), &context);
     EXPECT_TRUE(context.Damaged);
@@ -157,7 +147,7 @@ TEST(InflateBytes, TruncationMidBlockKeepsAPrefix) {
 
 TEST(InflateBytes, OutputStopsAtTheLimit) {
     const std::string zeros(10 << 20, '\0');
-    const std::string bomb = ZlibCompress(zeros, 9); // about 10 KB
+    const std::string bomb = testsupport::DeflateData(zeros, 9); // about 10 KB
     struct Case {
         const char* name;
         std::size_t limit;
@@ -255,7 +245,7 @@ TPDFFilterChain Chain(std::initializer_list<const char*> names) {
 
 TEST(DecodeFilterChain, AppliesFiltersInOrderAndPassesOthers) {
     const std::string plain = "BT /F1 12 Tf (Hello) Tj ET";
-    const std::string flate = ZlibCompress(plain, 6);
+    const std::string flate = testsupport::DeflateData(plain, 6);
     const std::string hexFlate = Hex(flate);
     struct Case {
         const char* name;
@@ -290,16 +280,16 @@ TEST(DecodeFilterChain, AppliesFiltersInOrderAndPassesOthers) {
 TEST(DecodeFilterChain, StopsDecodingAfterThirtyTwoFilters) {
     std::string data = "Hi";
     for (int i = 0; i < 32; ++i) {
-        data = ZlibCompress(data, 6);
+        data = testsupport::DeflateData(data, 6);
     }
     TPDFDecodeContext full;
     EXPECT_EQ(DecodeFilterChain(data, TPDFFilterChain(32, {"FlateDecode", {}}), &full), "Hi");
     EXPECT_TRUE(full.Faithful());
     // A 33rd filter is passed over: one layer of Flate stays.
     TPDFDecodeContext capped;
-    EXPECT_EQ(
-        DecodeFilterChain(ZlibCompress(data, 6), TPDFFilterChain(33, {"FlateDecode", {}}), &capped),
-        ZlibCompress("Hi", 6));
+    EXPECT_EQ(DecodeFilterChain(testsupport::DeflateData(data, 6),
+                                TPDFFilterChain(33, {"FlateDecode", {}}), &capped),
+              testsupport::DeflateData("Hi", 6));
     EXPECT_TRUE(capped.FilterNotApplied);
 }
 

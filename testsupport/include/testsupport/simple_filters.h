@@ -12,4 +12,9 @@ namespace testsupport {
 std::optional<std::string> InflateData(std::string_view data);
 std::optional<std::string> RunLengthDecodeData(std::string_view data);
 
+// `data` as one zlib stream at `level` (0-9, or -1 for zlib's default), made by zlib itself: the
+// reference that the libraries' Flate encoders are held against, and the raw material of Flate
+// fixtures.
+std::string DeflateData(std::string_view data, int level);
+
 } // namespace testsupport
