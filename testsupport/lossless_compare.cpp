@@ -793,8 +793,9 @@ LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJso
 
 LosslessComparison CompareLossless(const std::filesystem::path& source,
                                    const std::filesystem::path& output,
-                                   const std::string& password) {
-    return CompareLossless(QpdfJsonDocument(source, password), QpdfJsonDocument(output, password));
+                                   const std::string& password, ContentComparison content) {
+    return CompareLossless(QpdfJsonDocument(source, password), QpdfJsonDocument(output, password),
+                           content);
 }
 
 } // namespace testsupport

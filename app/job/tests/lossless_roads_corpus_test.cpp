@@ -40,6 +40,7 @@ enum class Road {
     JobRunLength,
     JobExtreme,
     JobUltraExtreme,
+    JobSmallest,
 };
 
 struct RoadInfo {
@@ -61,6 +62,7 @@ constexpr RoadInfo kRoads[] = {
     {Road::JobRunLength, "job_runlength", 2, 0},
     {Road::JobExtreme, "job_extreme", 3, 0},
     {Road::JobUltraExtreme, "job_ultra_extreme", 4, 0},
+    {Road::JobSmallest, "job_smallest", 5, 0},
 };
 
 void PrintTo(const RoadInfo& road, std::ostream* out) {
@@ -157,8 +159,12 @@ TEST_P(LosslessRoads, OutputHoldsEverythingTheSourceHolds) {
     if (HasFatalFailure() || IsSkipped()) {
         return;
     }
+    // Smallest writes page descriptions in their shortest text: the same operators and
+    // operands, not the same bytes.
+    const auto content = road.Which == Road::JobSmallest ? testsupport::ContentComparison::Tokens
+                                                          : testsupport::ContentComparison::Bytes;
     const testsupport::LosslessComparison result =
-        testsupport::CompareLossless(source, output, password);
+        testsupport::CompareLossless(source, output, password, content);
     EXPECT_TRUE(result.Lossless()) << context << "\n" << result.Report();
 }
 

@@ -75,6 +75,7 @@ LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJso
 // for a file that is not encrypted).
 LosslessComparison CompareLossless(const std::filesystem::path& source,
                                    const std::filesystem::path& output,
-                                   const std::string& password = {});
+                                   const std::string& password = {},
+                                   ContentComparison content = ContentComparison::Bytes);
 
 } // namespace testsupport
