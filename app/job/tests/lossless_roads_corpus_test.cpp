@@ -162,7 +162,7 @@ TEST_P(LosslessRoads, OutputHoldsEverythingTheSourceHolds) {
     // Smallest writes page descriptions in their shortest text: the same operators and
     // operands, not the same bytes.
     const auto content = road.Which == Road::JobSmallest ? testsupport::ContentComparison::Tokens
-                                                          : testsupport::ContentComparison::Bytes;
+                                                         : testsupport::ContentComparison::Bytes;
     const testsupport::LosslessComparison result =
         testsupport::CompareLossless(source, output, password, content);
     EXPECT_TRUE(result.Lossless()) << context << "\n" << result.Report();
