@@ -150,10 +150,9 @@ int main(int argc, char** argv) {
              {app::Algorithm::Extreme, app::Algorithm::UltraExtreme, app::Algorithm::Flate,
               app::Algorithm::Smallest}) {
             const std::string road = app::AlgorithmName(algorithm);
-            benchmark::RegisterBenchmark(("road/" + road + "/" + name).c_str(),
-                                         [file, algorithm](benchmark::State& state) {
-                                             RunRoad(state, file, algorithm);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("road/" + road + "/" + name).c_str(),
+                [file, algorithm](benchmark::State& state) { RunRoad(state, file, algorithm); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
         }

@@ -8,8 +8,8 @@
 //
 // Prints one line: the status, the output size, the objects written, merged and recoded, and
 // the content streams rewritten. With --verify the output is also read back and compared with
-// the source (content token by token), as the job does before it keeps a candidate. Exit status 0 when written (and, with --verify, the same),
-// 1 when not written or different, 2 on a usage error.
+// the source (content token by token), as the job does before it keeps a candidate. Exit status 0
+// when written (and, with --verify, the same), 1 when not written or different, 2 on a usage error.
 
 #include "pdfcore/optimize.h"
 #include "pdfcore/verify.h"

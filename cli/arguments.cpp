@@ -29,8 +29,8 @@ constexpr std::array<Choice<Level>, 4> kLevels = {{{"default", Level::Default},
                                                    {"fastest", Level::Fastest},
                                                    {"maximum", Level::Maximum},
                                                    {"none", Level::None}}};
-constexpr std::array<Choice<Effort>, 2> kEfforts = {{{"normal", Effort::Normal},
-                                                     {"max", Effort::Max}}};
+constexpr std::array<Choice<Effort>, 2> kEfforts = {
+    {{"normal", Effort::Normal}, {"max", Effort::Max}}};
 constexpr std::array<Choice<ExistingPolicy>, 3> kPolicies = {
     {{"skip", ExistingPolicy::Skip},
      {"overwrite", ExistingPolicy::Overwrite},

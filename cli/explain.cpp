@@ -37,13 +37,12 @@ std::string KeptSource(const app::FileOutcome& outcome) {
     }
     const std::string refusals = Refusals(outcome);
     if (!refusals.empty()) {
-        return "kept the source: no smaller candidate read back like it (" + list + refusals +
-               ")";
+        return "kept the source: no smaller candidate read back like it (" + list + refusals + ")";
     }
-    const bool allLarger = std::all_of(
-        outcome.Candidates.begin(), outcome.Candidates.end(), [&](const app::CandidateSize& c) {
-            return c.Name == "pdf0" || c.Bytes > outcome.SourceBytes;
-        });
+    const bool allLarger = std::all_of(outcome.Candidates.begin(), outcome.Candidates.end(),
+                                       [&](const app::CandidateSize& c) {
+                                           return c.Name == "pdf0" || c.Bytes > outcome.SourceBytes;
+                                       });
     return std::string("kept the source: ") +
            (allLarger ? "every candidate was larger" : "no candidate was smaller") + " (" + list +
            ")";
@@ -72,8 +71,8 @@ std::string ExplainOutcome(const app::FileOutcome& outcome) {
     }
     const std::string refusals = Refusals(outcome);
     if (!refusals.empty()) {
-        return "kept " + outcome.Winner + ", the smallest candidate that reads back like the source (" +
-               list + refusals + ")";
+        return "kept " + outcome.Winner +
+               ", the smallest candidate that reads back like the source (" + list + refusals + ")";
     }
     return "kept " + outcome.Winner + ", the smallest candidate (" + list + ")";
 }

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     }
 
     const bool showProgress = !arguments.Quiet && ::isatty(STDERR_FILENO) == 1;
-    cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress, settings.SourceMode == app::SourceMode::Folder);
+    cli::TerminalView view(std::cin, std::cout, std::cerr, showProgress,
+                           settings.SourceMode == app::SourceMode::Folder);
     view.SetTextReport(json != &std::cout);
     view.SetExplain(arguments.Explain);
     if (json != nullptr) {

@@ -11,8 +11,8 @@ namespace cli {
 // The program's name at the start of every error line.
 inline constexpr const char* kProgramName = "uzeredidiz-cli";
 
-// The job's view on a terminal: report lines and "Completed." (or StopLine) on standard output, a one-line
-// progress display on standard error when it is a terminal, the overwrite question on the
+// The job's view on a terminal: report lines and "Completed." (or StopLine) on standard output, a
+// one-line progress display on standard error when it is a terminal, the overwrite question on the
 // terminal (answered from standard input; anything but y/yes is "No").
 class TerminalView final : public app::JobView {
 public:

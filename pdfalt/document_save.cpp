@@ -211,9 +211,9 @@ private:
         if (catalog != nullptr) {
             if (catalog->ViewerPreferences) {
                 lines.Add("/ViewerPreferences",
-                        catalog->ViewerPreferences->ToText([&](const TkvPDFObject& value) {
-                            return m_values.Text(&value, kCatalogNumber);
-                        }));
+                          catalog->ViewerPreferences->ToText([&](const TkvPDFObject& value) {
+                              return m_values.Text(&value, kCatalogNumber);
+                          }));
             }
             lines.Add("/AcroForm", kept(catalog->AcroForm));
             lines.Add("/OpenAction", kept(catalog->OpenAction));

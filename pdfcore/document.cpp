@@ -299,8 +299,7 @@ std::size_t TPDFDocument::DropMisplacedEntries() {
     const std::string_view buffer = Buffer();
     const auto misplaced = [&](const TPDFXRefEntry& entry) {
         // Offset 0 is how some writers list an object they never wrote; it loads as null.
-        return entry.InUse && entry.Compressed == 0 && entry.Offset != 0 &&
-               entry.Generation >= 0 &&
+        return entry.InUse && entry.Compressed == 0 && entry.Offset != 0 && entry.Generation >= 0 &&
                !HoldsObjectHeader(buffer, entry.Offset, entry.ObjectNumber, entry.Generation);
     };
     const auto kept = std::remove_if(m_entries.begin(), m_entries.end(), misplaced);

@@ -84,8 +84,8 @@ std::optional<std::string> SignedField(TPDFDictionary& form) {
         const TPDFObject* value = Resolved(field->GetValue("V"));
         item.Valued = item.Valued || (value != nullptr && value->Kind != TPDFKind::Null);
         const std::string partial = TextOf(field->GetValue("T"));
-        item.Name = item.Name.empty() ? partial
-                                      : (partial.empty() ? item.Name : item.Name + "." + partial);
+        item.Name =
+            item.Name.empty() ? partial : (partial.empty() ? item.Name : item.Name + "." + partial);
         if (item.Type == "Sig" && item.Valued) {
             return "signature field " + item.Name;
         }
@@ -117,8 +117,7 @@ std::optional<std::string> SignatureOf(TPDFDictionary& catalog) {
     return std::nullopt;
 }
 
-void ReadStandardClaims(TPDFDocument& document, TPDFDictionary& catalog,
-                        TDocumentClaims& claims) {
+void ReadStandardClaims(TPDFDocument& document, TPDFDictionary& catalog, TDocumentClaims& claims) {
     if (const auto* metadata = As<TPDFStream>(Resolved(catalog.GetValue("Metadata")))) {
         TPDFDecodeContext context;
         context.MaxOutput = kMaxPacketBytes;

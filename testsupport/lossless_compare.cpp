@@ -106,8 +106,8 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 // An indirect object as qpdf writes it: {"value": v} or {"stream": {"dict": d, "data": s}}.
 struct ObjectView {
-    const Json* Value = &kNull; // the value, or a stream's dictionary
-    const Json* Data = nullptr; // base64 stream data; null for other objects
+    const Json* Value = &kNull;     // the value, or a stream's dictionary
+    const Json* Data = nullptr;     // base64 stream data; null for other objects
     const Json* Identity = nullptr; // the object's entry when reached through a reference
 };
 
@@ -286,9 +286,13 @@ QpdfJsonDocument::~QpdfJsonDocument() = default;
 QpdfJsonDocument::QpdfJsonDocument(QpdfJsonDocument&&) noexcept = default;
 QpdfJsonDocument& QpdfJsonDocument::operator=(QpdfJsonDocument&&) noexcept = default;
 
-bool QpdfJsonDocument::Loaded() const { return m_state->Error.empty() && m_state->Objects != nullptr; }
+bool QpdfJsonDocument::Loaded() const {
+    return m_state->Error.empty() && m_state->Objects != nullptr;
+}
 
-const std::string& QpdfJsonDocument::Error() const { return m_state->Error; }
+const std::string& QpdfJsonDocument::Error() const {
+    return m_state->Error;
+}
 
 std::string LosslessComparison::Report() const {
     if (!Error.empty()) {
@@ -410,11 +414,13 @@ public:
         const Json& srcTrailer = *m_src.Trailer;
         const Json& outTrailer = *m_out.Trailer;
         for (const char* key : {"/Root", "/Info"}) {
-            const Json& src = srcTrailer.is_object() && srcTrailer.contains(key) ? srcTrailer[key] : kNull;
+            const Json& src =
+                srcTrailer.is_object() && srcTrailer.contains(key) ? srcTrailer[key] : kNull;
             if (src.is_null()) {
                 continue;
             }
-            const Json& out = outTrailer.is_object() && outTrailer.contains(key) ? outTrailer[key] : kNull;
+            const Json& out =
+                outTrailer.is_object() && outTrailer.contains(key) ? outTrailer[key] : kNull;
             Push(src, out, NewPath(kNoParent, key),
                  std::string_view(key) == "/Root" ? Place::Catalog : Place::Info);
         }
@@ -489,7 +495,8 @@ private:
                    "source has " + std::to_string(m_src.Pages.size()) + " pages, output " +
                        std::to_string(m_out.Pages.size()));
         }
-        for (std::size_t i = 0; i < count && i < m_src.Pages.size() && i < m_out.Pages.size(); ++i) {
+        for (std::size_t i = 0; i < count && i < m_src.Pages.size() && i < m_out.Pages.size();
+             ++i) {
             const std::uint32_t path = NewPath(kNoParent, "page" + std::to_string(i + 1));
             const Json& src = EffectivePage(m_src, *m_src.Pages[i]);
             const Json& out = EffectivePage(m_out, *m_out.Pages[i]);
@@ -515,7 +522,8 @@ private:
                 break;
             }
             const ObjectView up = doc.Resolve(*parent);
-            if (up.Identity == nullptr || !seen.insert(up.Identity).second || !up.Value->is_object()) {
+            if (up.Identity == nullptr || !seen.insert(up.Identity).second ||
+                !up.Value->is_object()) {
                 break;
             }
             node = up.Value;
@@ -549,7 +557,8 @@ private:
             }
             const std::string data = Base64Decode(stream.Data->get_ref<const std::string&>());
             const Json& marker = doc.Entry(*stream.Value, "/LC");
-            if (data.empty() && marker.is_string() && marker.get_ref<const std::string&>() == "/mZrq") {
+            if (data.empty() && marker.is_string() &&
+                marker.get_ref<const std::string&>() == "/mZrq") {
                 continue; // the empty stream content compression appends
             }
             if (!first) {
@@ -592,14 +601,16 @@ private:
             }
         }
         if ((src.Data == nullptr) != (out.Data == nullptr)) {
-            Report(task.Path, src.Data ? "a stream became another object" : "an object became a stream");
+            Report(task.Path,
+                   src.Data ? "a stream became another object" : "an object became a stream");
             return;
         }
         CompareValues(*src.Value, *out.Value, task.Path, task.Where, src.Data != nullptr);
         if (src.Data != nullptr && *src.Data != *out.Data) {
             const std::string a = Base64Decode(src.Data->get<std::string>());
             const std::string b = Base64Decode(out.Data->get<std::string>());
-            const std::optional<std::string> undone = WithoutAddedFilters(*src.Value, *out.Value, b);
+            const std::optional<std::string> undone =
+                WithoutAddedFilters(*src.Value, *out.Value, b);
             if (undone && *undone == a) {
                 // compressed again in front of filters qpdf cannot undo: the same data
             } else if (!IsContentStream(*src.Value, task.Where)) {
@@ -656,14 +667,17 @@ private:
     // Pages match by position and page-tree nodes match each other; returns whether the
     // pair needs comparing by value.
     bool CompareIdentities(const ObjectView& src, const ObjectView& out, std::uint32_t path) {
-        const auto srcPage = src.Identity ? m_src.PageIndex.find(src.Identity) : m_src.PageIndex.end();
-        const auto outPage = out.Identity ? m_out.PageIndex.find(out.Identity) : m_out.PageIndex.end();
+        const auto srcPage =
+            src.Identity ? m_src.PageIndex.find(src.Identity) : m_src.PageIndex.end();
+        const auto outPage =
+            out.Identity ? m_out.PageIndex.find(out.Identity) : m_out.PageIndex.end();
         const bool srcIsPage = srcPage != m_src.PageIndex.end();
         const bool outIsPage = outPage != m_out.PageIndex.end();
         if (srcIsPage || outIsPage) {
             if (!srcIsPage || !outIsPage || srcPage->second != outPage->second) {
                 Report(path, "refers to " + PageText(srcIsPage, srcIsPage ? srcPage->second : 0) +
-                                 " in the source, " + PageText(outIsPage, outIsPage ? outPage->second : 0) +
+                                 " in the source, " +
+                                 PageText(outIsPage, outIsPage ? outPage->second : 0) +
                                  " in the output");
             }
             return false;
@@ -680,7 +694,8 @@ private:
         return isPage ? "page " + std::to_string(index + 1) : "no page";
     }
 
-    void CompareValues(const Json& src, const Json& out, std::uint32_t path, Place where, bool isStream) {
+    void CompareValues(const Json& src, const Json& out, std::uint32_t path, Place where,
+                       bool isStream) {
         if (src.is_number() && out.is_number()) {
             if (!NumbersMatch(src, out)) {
                 Report(path, "number " + src.dump() + " became " + out.dump());
@@ -734,7 +749,8 @@ private:
                 continue;
             }
             const std::uint32_t entryPath = NewPath(path, key);
-            if (IsDestinationEntry(m_src, src, key) && ComparedAsNamedDestination(srcValue, *outValue, entryPath)) {
+            if (IsDestinationEntry(m_src, src, key) &&
+                ComparedAsNamedDestination(srcValue, *outValue, entryPath)) {
                 continue;
             }
             Push(srcValue, *outValue, entryPath, PlaceOfEntry(where, key));
@@ -748,7 +764,8 @@ private:
     }
 
     // Allowed: a named destination written as the explicit destination it names.
-    bool ComparedAsNamedDestination(const Json& srcValue, const Json& outValue, std::uint32_t path) {
+    bool ComparedAsNamedDestination(const Json& srcValue, const Json& outValue,
+                                    std::uint32_t path) {
         const Json& src = *m_src.Resolve(srcValue).Value;
         const Json& out = *m_out.Resolve(outValue).Value;
         if (!(IsName(src) || IsTextString(src)) || IsName(out) || IsTextString(out)) {
@@ -756,8 +773,8 @@ private:
         }
         const Json* target = NamedDestination(m_src, src);
         if (target == nullptr) {
-            Report(path, "named destination " + Shorten(src) + " is not in the source, output has " +
-                             Shorten(out));
+            Report(path, "named destination " + Shorten(src) +
+                             " is not in the source, output has " + Shorten(out));
             return true;
         }
         Push(*target, out, path, Place::Plain);
@@ -792,8 +809,8 @@ LosslessComparison CompareLossless(const QpdfJsonDocument& source, const QpdfJso
 }
 
 LosslessComparison CompareLossless(const std::filesystem::path& source,
-                                   const std::filesystem::path& output,
-                                   const std::string& password, ContentComparison content) {
+                                   const std::filesystem::path& output, const std::string& password,
+                                   ContentComparison content) {
     return CompareLossless(QpdfJsonDocument(source, password), QpdfJsonDocument(output, password),
                            content);
 }

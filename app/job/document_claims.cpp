@@ -9,17 +9,17 @@ namespace {
 // The limits one claim sets, or nullopt for a claim we do not know. Versions are compared as
 // text, which orders "1.3" < "1.4" < "1.7" < "2.0".
 struct KnownStandard {
-    const char* Prefix;  // the claim's text starts with this
-    const char* Year;    // and holds this, or nullptr for any
+    const char* Prefix; // the claim's text starts with this
+    const char* Year;   // and holds this, or nullptr for any
     StandardLimits Limits;
 };
 
 constexpr const char* kAnyYear = nullptr;
 
 const KnownStandard kPdfx[] = {
-    {"PDF/X-1", "2003", {"1.4", true}},  {"PDF/X-1", kAnyYear, {"1.3", true}},
-    {"PDF/X-2", kAnyYear, {"1.4", true}}, {"PDF/X-3", "2003", {"1.4", true}},
-    {"PDF/X-3", kAnyYear, {"1.3", true}}, {"PDF/X-4", kAnyYear, {"1.6", false}},
+    {"PDF/X-1", "2003", {"1.4", true}},    {"PDF/X-1", kAnyYear, {"1.3", true}},
+    {"PDF/X-2", kAnyYear, {"1.4", true}},  {"PDF/X-3", "2003", {"1.4", true}},
+    {"PDF/X-3", kAnyYear, {"1.3", true}},  {"PDF/X-4", kAnyYear, {"1.6", false}},
     {"PDF/X-5", kAnyYear, {"1.6", false}}, {"PDF/X-6", kAnyYear, {"2.0", false}},
 };
 
@@ -47,7 +47,8 @@ std::optional<StandardLimits> PdfaLimits(const std::string& part) {
 }
 
 void Tighten(StandardLimits& limits, const StandardLimits& claim) {
-    if (limits.MaxVersion.empty() || (!claim.MaxVersion.empty() && claim.MaxVersion < limits.MaxVersion)) {
+    if (limits.MaxVersion.empty() ||
+        (!claim.MaxVersion.empty() && claim.MaxVersion < limits.MaxVersion)) {
         limits.MaxVersion = claim.MaxVersion;
     }
     limits.ClassicStructure = limits.ClassicStructure || claim.ClassicStructure;
@@ -106,8 +107,8 @@ std::string BrokenClaim(const DocumentClaims& source, const DocumentClaims& cand
     }
     if (candidate.Standard() != standard) {
         const std::string kept = candidate.Standard();
-        return "claims " + (kept.empty() ? std::string("no standard") : kept) + " where the source claims " +
-               standard;
+        return "claims " + (kept.empty() ? std::string("no standard") : kept) +
+               " where the source claims " + standard;
     }
     const StandardLimits limits = LimitsFor(source);
     if (!limits.MaxVersion.empty() && candidate.Version > limits.MaxVersion) {

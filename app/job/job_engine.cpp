@@ -117,8 +117,7 @@ const char* JobEngine::PassThroughReason(const std::string& source) {
         }
         // A signature covers the file's bytes: any rewrite breaks it.
         m_sourceClaims = m_primary->ReadClaims(source);
-        return m_sourceClaims.Signed && !m_settings.AllowUnsigning ? FileOutcome::kSigned
-                                                                    : nullptr;
+        return m_sourceClaims.Signed && !m_settings.AllowUnsigning ? FileOutcome::kSigned : nullptr;
     }
     // A rejected password means an encrypted file; any other failure keeps the file away
     // from the primary library's pipelines, while the secondary library may still read it.
@@ -243,8 +242,7 @@ void JobEngine::RunBatch() {
         }
         const platform::ScanEntry entry = m_batch[static_cast<std::size_t>(i)];
         m_view.SetBatchText("Compressing " + platform::DisplayText(entry.FileName) + " [ " +
-                            std::to_string(i + 1) +
-                            " / " + std::to_string(count) + " ] ...");
+                            std::to_string(i + 1) + " / " + std::to_string(count) + " ] ...");
         const int position = OverallPosition(i, count);
         if (UsesPrimaryLibrary(m_settings.Algorithm)) {
             m_view.SetOverallPosition(position);
@@ -345,8 +343,8 @@ std::string FormatReportLine(const std::string& fileName, std::int64_t sourceSiz
     char percent[64];
     const auto end =
         std::to_chars(percent, percent + sizeof(percent), saving, std::chars_format::fixed, 2).ptr;
-    return platform::DisplayText(fileName) + " " + std::to_string(sourceSize) + "==>" + std::to_string(resultSize) +
-           " bytes [" + std::string(percent, end) + "%]";
+    return platform::DisplayText(fileName) + " " + std::to_string(sourceSize) + "==>" +
+           std::to_string(resultSize) + " bytes [" + std::string(percent, end) + "%]";
 }
 
 int OverallPosition(int index, int count) {

@@ -258,8 +258,8 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     Yield();
     PositionBetween(13, 16);
 
-    const bool pdf0Written = WriteCandidate(
-        true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    const bool pdf0Written =
+        WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
     Yield();
     PositionBetween(18, 24);
 
@@ -316,11 +316,10 @@ bool Pipelines::RunUltraExtreme(const std::string& source, const std::string& wo
     PositionBetween(79, 80);
     Position(85);
     PositionBetween(89, 91);
-    const bool smaller = FinishWork(source, work,
-                                    {{"pdfa", pdfa, pdfaWritten},
-                                     {"pdfb", pdfb, pdfbWritten},
-                                     {"pdfc", pdfc, pdfcWritten}},
-                                    ReadBackScope::Pages);
+    const bool smaller = FinishWork(
+        source, work,
+        {{"pdfa", pdfa, pdfaWritten}, {"pdfb", pdfb, pdfbWritten}, {"pdfc", pdfc, pdfcWritten}},
+        ReadBackScope::Pages);
     Yield();
     Position(95);
     temps.DeleteAll();
@@ -395,8 +394,8 @@ bool Pipelines::CompareWithSourceCopy(const std::string& source, const std::stri
     PositionBetween(76, 79);
     // The byte copy of the source is the first candidate: the new file must be strictly
     // smaller to replace it.
-    const bool pdf0Written = WriteCandidate(
-        true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
+    const bool pdf0Written =
+        WriteCandidate(true, pdf0, [&] { return platform::CopyFileReplacing(source, pdf0), true; });
     Yield();
     PositionBetween(80, 94);
     const bool smaller = FinishWork(source, work, {{"pdf0", pdf0, pdf0Written}, candidate}, scope);
@@ -406,8 +405,8 @@ bool Pipelines::CompareWithSourceCopy(const std::string& source, const std::stri
 }
 
 void Pipelines::RunDirect(const std::string& source, const std::string& destination,
-                          const std::string& work, Algorithm algorithm, Level level, bool avoidExpansion,
-                          std::int64_t sourceSize) {
+                          const std::string& work, Algorithm algorithm, Level level,
+                          bool avoidExpansion, std::int64_t sourceSize) {
     ForgetLastRun();
     const std::string output = work + ".pdf";
     Compression.Method = algorithm == Algorithm::Flate ? 0 : 1;

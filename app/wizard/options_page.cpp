@@ -26,12 +26,11 @@ TForm5::TForm5(WizardContext& context, QWidget* parent)
     BuildFrame(QStringLiteral("Compression Options"),
                QStringLiteral("Select the compression options for your output"));
 
-    RadioGroup1 =
-        new RadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Compression Algorithm"),
-                       {QStringLiteral("Flate"), QStringLiteral("RunLength"),
-                        QStringLiteral("Extreme"), QStringLiteral("Ultra Extreme"),
-                        QStringLiteral("Smallest")},
-                       2, this);
+    RadioGroup1 = new RadioGroup(
+        QStringLiteral("RadioGroup1"), QStringLiteral("Compression Algorithm"),
+        {QStringLiteral("Flate"), QStringLiteral("RunLength"), QStringLiteral("Extreme"),
+         QStringLiteral("Ultra Extreme"), QStringLiteral("Smallest")},
+        2, this);
     RadioGroup2 = new RadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Comrpession Level"),
                                  {QStringLiteral("Default"), QStringLiteral("Fastest"),
                                   QStringLiteral("Maximum"), QStringLiteral("None")},

@@ -46,8 +46,8 @@ protected:
 private:
     ChoiceButtons<ExistingPolicy> PolicyButtons() const {
         return {{{RadioButton1, ExistingPolicy::Skip},
-                {RadioButton2, ExistingPolicy::Overwrite},
-                {RadioButton3, ExistingPolicy::Ask}}};
+                 {RadioButton2, ExistingPolicy::Overwrite},
+                 {RadioButton3, ExistingPolicy::Ask}}};
     }
 
     QLabel* Label4 = nullptr;

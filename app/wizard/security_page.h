@@ -31,8 +31,8 @@ protected:
 private:
     ChoiceButtons<PasswordChoice> PasswordButtons() const {
         return {{{RadioButton1, PasswordChoice::OneForAll},
-                {RadioButton2, PasswordChoice::EachFile},
-                {RadioButton3, PasswordChoice::Skip}}};
+                 {RadioButton2, PasswordChoice::EachFile},
+                 {RadioButton3, PasswordChoice::Skip}}};
     }
     int CheckSingleFile();
     int CheckFolder();

@@ -158,8 +158,8 @@ TEST_F(PeerFolderJob, EveryFileReportedNoneLarger) {
 TEST_F(PeerFolderJob, SmallestOnEveryFile) {
     const fs::path output = dir / "out";
     const CliResult result =
-        RunCli(dir, "--quiet --algorithm smallest --report-json - " +
-                        ShellQuote(source.string()) + " " + ShellQuote(output.string()));
+        RunCli(dir, "--quiet --algorithm smallest --report-json - " + ShellQuote(source.string()) +
+                        " " + ShellQuote(output.string()));
     ASSERT_EQ(result.Status, 0) << result.Err;
     const auto entries = platform::ScanFolder(source);
     const std::vector<std::string> lines = Lines(result.Out);
@@ -234,8 +234,9 @@ TEST_F(CorpusJob, TwoJobsGiveTheResultsOfOne) {
     std::vector<std::string> reports;
     for (const char* jobs : {"1", "2"}) {
         const CliResult result =
-            RunCli(dir, std::string("--quiet --jobs ") + jobs + " " + ShellQuote(corpus.string()) +
-                            " " + ShellQuote((dir / jobs).string()),
+            RunCli(dir,
+                   std::string("--quiet --jobs ") + jobs + " " + ShellQuote(corpus.string()) + " " +
+                       ShellQuote((dir / jobs).string()),
                    {}, "SOURCE_DATE_EPOCH=1700000000 ");
         ASSERT_EQ(result.Status, 0) << result.Err;
         reports.push_back(result.Out);

@@ -79,9 +79,9 @@ TEST(CliExit, AFailedFileInAFolderJob) {
     }
     fs::create_directories(dir / "out" / "b.pdf");
     for (const char* jobs : {"1", "2"}) {
-        const CliResult result =
-            RunCli(dir, std::string("--quiet -j ") + jobs + " " + ShellQuote((dir / "in").string()) +
-                            " " + ShellQuote((dir / "out").string()));
+        const CliResult result = RunCli(dir, std::string("--quiet -j ") + jobs + " " +
+                                                 ShellQuote((dir / "in").string()) + " " +
+                                                 ShellQuote((dir / "out").string()));
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Out, "a.pdf 9==>9 bytes [0.00%]\nc.pdf 9==>9 bytes [0.00%]\nCompleted.\n");
         const std::string prefix = "uzeredidiz-cli: " + (dir / "in" / "b.pdf").string() + ": ";
@@ -141,7 +141,8 @@ TEST_F(CliStop, FirstSignalStopsAfterTheFilesInWork) {
         for (const auto& name : c.done) {
             reports += name + " ";
         }
-        const std::string last = "Stopped after " + std::to_string(c.done.size()) + " of 3 files.\n";
+        const std::string last =
+            "Stopped after " + std::to_string(c.done.size()) + " of 3 files.\n";
         EXPECT_EQ(result.Out.substr(result.Out.size() - std::min(result.Out.size(), last.size())),
                   last)
             << result.Out;

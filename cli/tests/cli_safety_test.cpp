@@ -62,8 +62,8 @@ protected:
     // A source folder of `count` documents of growing size, in two subfolders.
     void MakeSources(int count) {
         for (int i = 0; i < count; ++i) {
-            const fs::path file = dir / "src" / (i % 2 == 0 ? "even" : "odd") /
-                                  ("doc" + std::to_string(i) + ".pdf");
+            const fs::path file =
+                dir / "src" / (i % 2 == 0 ? "even" : "odd") / ("doc" + std::to_string(i) + ".pdf");
             fs::create_directories(file.parent_path());
             ASSERT_TRUE(testsupport::WriteFileBytes(file, TextPdf(200 + 150 * i, 'a' + i)));
         }
@@ -82,13 +82,14 @@ protected:
         }
         // Nothing but results: no work file under any name.
         for (const std::string& name : Names(output)) {
-            EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".pdf" &&
-                        name[0] != '.')
+            EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".pdf" && name[0] != '.')
                 << "left in the output folder: " << name;
         }
     }
 
-    std::string TmpEnvironment() const { return "TMPDIR=" + ShellQuote((dir / "tmp").string()) + " "; }
+    std::string TmpEnvironment() const {
+        return "TMPDIR=" + ShellQuote((dir / "tmp").string()) + " ";
+    }
 
     testsupport::TempDir dir;
 };
@@ -104,10 +105,10 @@ TEST_F(CliSafety, FullDiskFailsOneFileAndKeepsItsOldDestination) {
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "out/big.pdf", "the old result"));
     // 96 blocks: 48 KiB in dash's 512-byte blocks, 96 KiB in 1 KiB blocks; the small files
     // and their candidates fit either way, the big one does not.
-    const CliResult result =
-        RunCli(dir, "--quiet " + ShellQuote((dir / "src").string()) + " " +
-                        ShellQuote((dir / "out").string()),
-               {}, "trap '' XFSZ; ulimit -f 96; " + TmpEnvironment());
+    const CliResult result = RunCli(dir,
+                                    "--quiet " + ShellQuote((dir / "src").string()) + " " +
+                                        ShellQuote((dir / "out").string()),
+                                    {}, "trap '' XFSZ; ulimit -f 96; " + TmpEnvironment());
     EXPECT_EQ(result.Status, 1) << result.Err;
     // The failure is told on standard error (with one file at a time, as a report line).
     const std::string told = result.Out + result.Err;
@@ -136,10 +137,10 @@ TEST_F(CliSafety, TinyFileSystemFailsWithNoSpaceLeft) {
     std::string unreadable = testsupport::ReadFileBytes(dir / "big.pdf");
     unreadable.replace(unreadable.find("/Root"), 5, "/Rxxx");
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "big.pdf", unreadable));
-    const CliResult result =
-        RunCli(dir, "--quiet " + ShellQuote((dir / "big.pdf").string()) + " " +
-                        ShellQuote((dir / "small/out.pdf").string()),
-               {}, TmpEnvironment());
+    const CliResult result = RunCli(dir,
+                                    "--quiet " + ShellQuote((dir / "big.pdf").string()) + " " +
+                                        ShellQuote((dir / "small/out.pdf").string()),
+                                    {}, TmpEnvironment());
     EXPECT_EQ(result.Status, 1) << result.Err;
     EXPECT_NE(result.Err.find("No space left on device"), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find("out.pdf"), std::string::npos) << result.Err;
@@ -155,8 +156,8 @@ TEST_F(CliSafety, KilledFolderJobThenRunAgain) {
     const std::string arguments = "--quiet " + ShellQuote((dir / "src").string()) + " ";
     // One whole run gives the time span the stops are drawn from.
     const auto start = std::chrono::steady_clock::now();
-    const CliResult whole = RunCli(dir, arguments + ShellQuote((dir / "whole").string()), {},
-                                   TmpEnvironment());
+    const CliResult whole =
+        RunCli(dir, arguments + ShellQuote((dir / "whole").string()), {}, TmpEnvironment());
     ASSERT_EQ(whole.Status, 0) << whole.Err;
     const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
@@ -177,9 +178,9 @@ TEST_F(CliSafety, KilledFolderJobThenRunAgain) {
             job.Wait();
         }
         ExpectCompleteOrAbsent(output, false);
-        const CliResult again = RunCli(dir, "--existing skip " + arguments +
-                                                ShellQuote(output.string()),
-                                       {}, TmpEnvironment());
+        const CliResult again =
+            RunCli(dir, "--existing skip " + arguments + ShellQuote(output.string()), {},
+                   TmpEnvironment());
         ASSERT_EQ(again.Status, 0) << again.Err;
         ExpectCompleteOrAbsent(output, true);
         EXPECT_TRUE(Names(dir / "tmp").empty())
@@ -191,8 +192,8 @@ TEST_F(CliSafety, KilledFolderJobThenRunAgain) {
 // well and every result is complete.
 TEST_F(CliSafety, TwoJobsAtOnceIntoOneFolder) {
     MakeSources(6);
-    const std::string arguments = "--quiet " + ShellQuote((dir / "src").string()) + " " +
-                                  ShellQuote((dir / "out").string());
+    const std::string arguments =
+        "--quiet " + ShellQuote((dir / "src").string()) + " " + ShellQuote((dir / "out").string());
     testsupport::TempDir second;
     BackgroundCli one(dir, arguments, TmpEnvironment());
     BackgroundCli two(second, arguments, TmpEnvironment());
@@ -230,12 +231,12 @@ TEST_F(CliSafety, FolderJobKeepsOtherSourcesNeighboursAndOddEntries) {
         RunCli(dir, "--quiet " + ShellQuote(src.string()) + " " + ShellQuote(src.string()), {},
                TmpEnvironment());
     EXPECT_EQ(result.Status, 0) << result.Err;
-    for (const char* line : {"/dangling.pdf left: a link that leads nowhere",
-                             "/fifo.pdf left: not a regular file",
-                             "/zero.pdf left: not a regular file",
-                             "/report.pdf not replaced: it is a source of this job"}) {
-        EXPECT_NE(result.Out.find(src.string() + line + "\n"), std::string::npos)
-            << line << " in\n" << result.Out;
+    for (const char* line :
+         {"/dangling.pdf left: a link that leads nowhere", "/fifo.pdf left: not a regular file",
+          "/zero.pdf left: not a regular file",
+          "/report.pdf not replaced: it is a source of this job"}) {
+        EXPECT_NE(result.Out.find(src.string() + line + "\n"), std::string::npos) << line << " in\n"
+                                                                                  << result.Out;
     }
     EXPECT_EQ(testsupport::ReadFileBytes(src / "sub/report.pdf"), documents.at("sub/report.pdf"));
     EXPECT_EQ(testsupport::ReadFileBytes(src / "report.pdf.tmp"), "the user's notes");
@@ -266,8 +267,9 @@ TEST_F(CliSafety, JunkBeforeTheHeaderKeepsTheText) {
             SCOPED_TRACE(std::to_string(length) + " " + algorithm);
             const fs::path output = dir / "out.pdf";
             const CliResult result =
-                RunCli(dir, std::string("--quiet --algorithm ") + algorithm + " " +
-                                ShellQuote(source.string()) + " " + ShellQuote(output.string()),
+                RunCli(dir,
+                       std::string("--quiet --algorithm ") + algorithm + " " +
+                           ShellQuote(source.string()) + " " + ShellQuote(output.string()),
                        {}, TmpEnvironment());
             ASSERT_EQ(result.Status, 0) << result.Err;
             EXPECT_TRUE(testsupport::PdfText(output) == sourceText) << result.Out;
@@ -286,8 +288,9 @@ TEST_F(CliSafety, NamesThatAreNotUtf8) {
         SCOPED_TRACE(algorithm);
         const fs::path output = dir / (std::string(algorithm) + "-\xE9.pdf");
         const CliResult result =
-            RunCli(dir, std::string("--quiet --algorithm ") + algorithm + " " +
-                            ShellQuote(source.string()) + " " + ShellQuote(output.string()),
+            RunCli(dir,
+                   std::string("--quiet --algorithm ") + algorithm + " " +
+                       ShellQuote(source.string()) + " " + ShellQuote(output.string()),
                    {}, "TMPDIR=" + ShellQuote(tmp.string()) + " ");
         ASSERT_EQ(result.Status, 0) << result.Err;
         EXPECT_EQ(result.Out.rfind(std::string(algorithm) + "-\\xE9.pdf ", 0), 0U) << result.Out;

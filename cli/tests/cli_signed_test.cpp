@@ -56,8 +56,8 @@ TEST(CliSigned, LeftUnchangedOnEveryAlgorithmUnlessUnsigningIsAllowed) {
         EXPECT_LT(platform::FileSize(output), static_cast<std::int64_t>(signedBytes.size()));
         EXPECT_FALSE(testsupport::SignatureValid(output));
         EXPECT_EQ(rewritten.Err, "uzeredidiz-cli: warning: " + source.string() +
-                                     ": signed; the signature is not valid in " +
-                                     output.string() + "\n");
+                                     ": signed; the signature is not valid in " + output.string() +
+                                     "\n");
     }
 }
 

@@ -37,7 +37,8 @@ TEST(Explain, OneLinePerKindOfOutcome) {
         {"every_candidate_larger",
          Outcome({{"pdf0", 1000}, {"pdfc", 1296118}}, FileOutcome::kSourceKept),
          "kept the source: every candidate was larger (pdfc 1,296,118 bytes)"},
-        {"a_tie_is_not_smaller", Outcome({{"pdfa", 1000}, {"pdfb", 1200}}, FileOutcome::kSourceKept),
+        {"a_tie_is_not_smaller",
+         Outcome({{"pdfa", 1000}, {"pdfb", 1200}}, FileOutcome::kSourceKept),
          "kept the source: no candidate was smaller (pdfa 1,000 bytes, pdfb 1,200 bytes)"},
         // Candidates the read-back check refused are named with the difference it found.
         {"smaller_one_refused",

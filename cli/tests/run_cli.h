@@ -28,8 +28,7 @@ inline CliResult RunCli(const testsupport::TempDir& dir, const std::string& argu
     const auto err = dir / "stderr.txt";
     testsupport::WriteFileBytes(in, input);
     const std::string command = environment + testsupport::ShellQuote(UZ_CLI_PATH) + " " +
-                                arguments + " <" +
-                                testsupport::ShellQuote(in.string()) + " >" +
+                                arguments + " <" + testsupport::ShellQuote(in.string()) + " >" +
                                 testsupport::ShellQuote(out.string()) + " 2>" +
                                 testsupport::ShellQuote(err.string());
     CliResult result;
@@ -47,8 +46,8 @@ public:
     BackgroundCli(const testsupport::TempDir& dir, const std::string& arguments,
                   const std::string& environment = {})
         : m_out(dir / "stdout.txt"), m_err(dir / "stderr.txt") {
-        const std::string command = environment + "exec " + testsupport::ShellQuote(UZ_CLI_PATH) + " " +
-                                    arguments + " </dev/null >" +
+        const std::string command = environment + "exec " + testsupport::ShellQuote(UZ_CLI_PATH) +
+                                    " " + arguments + " </dev/null >" +
                                     testsupport::ShellQuote(m_out.string()) + " 2>" +
                                     testsupport::ShellQuote(m_err.string());
         m_pid = ::fork();

@@ -61,7 +61,9 @@ protected:
         ASSERT_EQ(m_oneTotals.Files, files.size());
     }
 
-    std::string Quoted(const std::string& name) const { return ShellQuote((m_dir / name).string()); }
+    std::string Quoted(const std::string& name) const {
+        return ShellQuote((m_dir / name).string());
+    }
     std::string Script(const std::string& name) const {
         return ShellQuote(std::string(UZ_SOURCE_DIR) + "/docs/scale/" + name);
     }
@@ -89,8 +91,8 @@ TEST_F(ScaleRecipes, GnuParallelOnThisMachine) {
     }
     ASSERT_TRUE(testsupport::WriteFileBytes(m_dir / "hosts", ":\n"));
     const std::string command = Environment() + Script("uzeredidiz-parallel.sh") + " " +
-                                Quoted("in") + " " + Quoted("many") + " " + Quoted("hosts") +
-                                " >" + Quoted("many.jsonl") + " 2>" + Quoted("err.txt");
+                                Quoted("in") + " " + Quoted("many") + " " + Quoted("hosts") + " >" +
+                                Quoted("many.jsonl") + " 2>" + Quoted("err.txt");
     ASSERT_EQ(testsupport::RunCommand(command), 0) << testsupport::ReadFileBytes(m_dir / "err.txt");
     EXPECT_EQ(Sum(testsupport::ReadFileBytes(m_dir / "many.jsonl")), m_oneTotals);
     ExpectSameFiles("many");
@@ -104,10 +106,10 @@ TEST_F(ScaleRecipes, IndexedJobShards) {
     ASSERT_TRUE(testsupport::WriteFileBytes(m_dir / "files.txt", list));
     std::string reports;
     for (const char* index : {"0", "1", "2"}) {
-        const std::string command = Environment() + "SHARDS=3 JOB_COMPLETION_INDEX=" + index +
-                                    " " + Script("uzeredidiz-shard.sh") + " " +
-                                    Quoted("files.txt") + " " + Quoted("in") + " " +
-                                    Quoted("shards") + " 2>" + Quoted("err.txt");
+        const std::string command = Environment() + "SHARDS=3 JOB_COMPLETION_INDEX=" + index + " " +
+                                    Script("uzeredidiz-shard.sh") + " " + Quoted("files.txt") +
+                                    " " + Quoted("in") + " " + Quoted("shards") + " 2>" +
+                                    Quoted("err.txt");
         ASSERT_EQ(testsupport::RunCommand(command), 0)
             << testsupport::ReadFileBytes(m_dir / "err.txt");
         const std::string shard = testsupport::ReadFileBytes(

@@ -72,7 +72,7 @@ TEST(TkvPDFDocument, LoadsPagesFlatWithInheritedAttributes) {
 
     const auto* first = PageDict(document, 0);
     EXPECT_EQ(first->Find("/Parent"), nullptr);
-    EXPECT_NE(first->Find("/B"), nullptr); // article beads stay
+    EXPECT_NE(first->Find("/B"), nullptr);                             // article beads stay
     const auto* box = As<TkvPDFArrayObject>(first->Find("/MediaBox")); // from the grandparent
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(As<TkvPDFIntegerObject>(box->Item(2))->Value, 612);
@@ -231,7 +231,8 @@ TEST(TkvPDFDocument, LongReferenceChainsDoNotExhaustTheStack) {
     TkvPDFDocument document;
     ASSERT_TRUE(document.LoadFromFile(file.path));
     EXPECT_NE(Stored(document, last), nullptr);
-    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(), last - 2); // page 3 and objects 4..last
+    EXPECT_EQ(TkvDocumentAccess::State(document).Store.Count(),
+              last - 2); // page 3 and objects 4..last
 }
 
 // A structure tree is walked like any other kept entry: every element is read once, a
@@ -317,7 +318,8 @@ TEST(TkvPDFDocument, FormsOutlinesAndNamedDestinations) {
     // A destination in another file and a dash array are no named destinations of this one.
     const auto* remote = As<TkvPDFDictObject>(Stored(document, 11)->Value.get());
     EXPECT_NE(As<TkvPDFNameObject>(As<TkvPDFDictObject>(remote->Find("/A"))->Find("/D")), nullptr);
-    EXPECT_NE(As<TkvPDFArrayObject>(As<TkvPDFDictObject>(remote->Find("/BS"))->Find("/D")), nullptr);
+    EXPECT_NE(As<TkvPDFArrayObject>(As<TkvPDFDictObject>(remote->Find("/BS"))->Find("/D")),
+              nullptr);
     const auto* action = As<TkvPDFDictObject>(state.Catalog.OpenAction.get());
     ASSERT_NE(action, nullptr);
     EXPECT_NE(As<TkvPDFArrayObject>(action->Find("/D")), nullptr);
@@ -397,8 +399,10 @@ TEST(TkvPDFDocument, EncryptedFiles) {
             TkvDocumentAccess::State(document).Store.Find(PageDict(document, 0)->Find("/Contents"));
         ASSERT_NE(contents, nullptr); // qpdf renumbers: follow the page's reference
         EXPECT_EQ(As<TkvPDFStreamObject>(contents->Value.get())->Data, "BT (Hello) Tj ET");
-        EXPECT_EQ(As<TkvPDFStringObject>(TkvDocumentAccess::State(document).Info.Dict().Find("/Title"))->Content(),
-                  "Info title");
+        EXPECT_EQ(
+            As<TkvPDFStringObject>(TkvDocumentAccess::State(document).Info.Dict().Find("/Title"))
+                ->Content(),
+            "Info title");
     }
     // A user password: refused without OnPassword, accepted when the event gives it.
     {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "document_save.h"
 #include "document_access.h"
+#include "document_save.h"
 #include "filters/filter.h"
 #include "pdfalt/errors.h"
 #include "save_test_support.h"
@@ -104,10 +104,13 @@ protected:
 struct Reloaded {
     explicit Reloaded(const std::string& path) { EXPECT_TRUE(document.LoadFromFile(path)); }
 
-    TkvPDFObject* Resolve(TkvPDFObject* value) { return TkvDocumentAccess::State(document).Store.Resolve(value); }
+    TkvPDFObject* Resolve(TkvPDFObject* value) {
+        return TkvDocumentAccess::State(document).Store.Resolve(value);
+    }
     TkvPDFDictObject& Page(int index) {
-        return *As<TkvPDFDictObject>(
-            TkvDocumentAccess::State(document).Pages.at(static_cast<std::size_t>(index))->Value.get());
+        return *As<TkvPDFDictObject>(TkvDocumentAccess::State(document)
+                                         .Pages.at(static_cast<std::size_t>(index))
+                                         ->Value.get());
     }
     TkvPDFStreamObject& Contents(int index) {
         return *As<TkvPDFStreamObject>(Resolve(Page(index).Find("/Contents")));
@@ -291,8 +294,8 @@ TEST_F(SaveFixture, NeedAppearancesModes) {
         const std::string name = std::string(c.name) + ".pdf";
         Save(name, c.mode);
         Reloaded saved(PathOf(name));
-        auto* form =
-            As<TkvPDFDictObject>(saved.Resolve(TkvDocumentAccess::State(saved.document).Catalog.AcroForm.get()));
+        auto* form = As<TkvPDFDictObject>(
+            saved.Resolve(TkvDocumentAccess::State(saved.document).Catalog.AcroForm.get()));
         ASSERT_NE(form, nullptr);
         const auto* flag = As<TkvPDFBooleanObject>(form->Find("/NeedAppearances"));
         EXPECT_EQ(flag == nullptr ? "" : flag->Value == 1 ? "true" : "false", c.expected);
@@ -341,7 +344,8 @@ TEST_F(SaveFixture, OutlinesAreRebuiltAroundUnusedPages) {
     // The named destination was made explicit on loading and points at the third page.
     const auto* dest = As<TkvPDFArrayObject>(items[1]->Dict->Find("/Dest"));
     ASSERT_NE(dest, nullptr);
-    EXPECT_EQ(saved.Resolve(dest->Item(0)), TkvDocumentAccess::State(saved.document).Pages[2]->Value.get());
+    EXPECT_EQ(saved.Resolve(dest->Item(0)),
+              TkvDocumentAccess::State(saved.document).Pages[2]->Value.get());
     if (testsupport::HaveProgram("qpdf")) {
         const auto check = testsupport::QpdfCheck(PathOf("outlines.pdf"));
         EXPECT_EQ(check.ExitCode, 0) << check.Output;
@@ -355,33 +359,32 @@ TEST_F(SaveFixture, NothingIsLostOnAnySave) {
     if (!testsupport::HaveProgram("qpdf")) {
         GTEST_SKIP() << "qpdf is not installed";
     }
-    Load(SourcePdf(
-        "/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /St 7 >>] >> /Lang (en-GB) "
-        "/MarkInfo << /Marked true >> /StructTreeRoot 20 0 R /OutputIntents [21 0 R] "
-        "/URI << /Base (http://example.org/) >> /Version /1.7 /PageMode /UseNone "
-        "/ViewerPreferences << /DisplayDocTitle true /PrintScaling /None >> "
-        "/Dests << /third [11 0 R /Fit] >> /Threads [24 0 R] "
-        "/OpenAction << /S /GoToR /F (notation.pdf) /D (third) >> /Outlines 30 0 R",
-        {{20, "<< /Type /StructTreeRoot /K [22 0 R] >>"},
-         {21, "<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 23 0 R >>"},
-         {22, "<< /S /P /P 20 0 R /Pg 11 0 R /K [0 25 0 R] >>"},
-         {23, "<< /N 3 /Length 8 >>\nstream\nprofile!\nendstream"},
-         {24, "<< /Type /Thread /F 26 0 R >>"},
-         {25, "<< /S /Span /P 22 0 R /Pg 11 0 R >>"}, // cycle through /K and /P
-         {26, "<< /T 24 0 R /P 11 0 R /N 26 0 R /V 26 0 R /R [0 0 10 10] >>"},
-         {30, "<< /Type /Outlines /First 31 0 R /Last 32 0 R /Count 2 /Extra 5 >>"},
-         {31, "<< /Title (Here) /Parent 30 0 R /Next 32 0 R /SE 22 0 R "
-              "/A << /S /GoTo /D /third >> >>"},
-         {32, "<< /Title (Elsewhere) /Parent 30 0 R /Prev 31 0 R "
-              "/A << /S /GoToR /F (notation.pdf) /D (Pitches) >> >>"}}));
+    Load(SourcePdf("/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /St 7 >>] >> /Lang (en-GB) "
+                   "/MarkInfo << /Marked true >> /StructTreeRoot 20 0 R /OutputIntents [21 0 R] "
+                   "/URI << /Base (http://example.org/) >> /Version /1.7 /PageMode /UseNone "
+                   "/ViewerPreferences << /DisplayDocTitle true /PrintScaling /None >> "
+                   "/Dests << /third [11 0 R /Fit] >> /Threads [24 0 R] "
+                   "/OpenAction << /S /GoToR /F (notation.pdf) /D (third) >> /Outlines 30 0 R",
+                   {{20, "<< /Type /StructTreeRoot /K [22 0 R] >>"},
+                    {21, "<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 23 0 R >>"},
+                    {22, "<< /S /P /P 20 0 R /Pg 11 0 R /K [0 25 0 R] >>"},
+                    {23, "<< /N 3 /Length 8 >>\nstream\nprofile!\nendstream"},
+                    {24, "<< /Type /Thread /F 26 0 R >>"},
+                    {25, "<< /S /Span /P 22 0 R /Pg 11 0 R >>"}, // cycle through /K and /P
+                    {26, "<< /T 24 0 R /P 11 0 R /N 26 0 R /V 26 0 R /R [0 0 10 10] >>"},
+                    {30, "<< /Type /Outlines /First 31 0 R /Last 32 0 R /Count 2 /Extra 5 >>"},
+                    {31, "<< /Title (Here) /Parent 30 0 R /Next 32 0 R /SE 22 0 R "
+                         "/A << /S /GoTo /D /third >> >>"},
+                    {32, "<< /Title (Elsewhere) /Parent 30 0 R /Prev 31 0 R "
+                         "/A << /S /GoToR /F (notation.pdf) /D (Pitches) >> >>"}}));
     const testsupport::QpdfJsonDocument original(source);
     ASSERT_TRUE(original.Loaded()) << original.Error();
     document.EnableFilterDecoding();
     const auto check = [&](const std::string& name) {
         SCOPED_TRACE(name);
         Save(name);
-        const auto result = testsupport::CompareLossless(original,
-                                                         testsupport::QpdfJsonDocument(PathOf(name)));
+        const auto result =
+            testsupport::CompareLossless(original, testsupport::QpdfJsonDocument(PathOf(name)));
         EXPECT_TRUE(result.Lossless()) << result.Report();
     };
     check("decoded.pdf");

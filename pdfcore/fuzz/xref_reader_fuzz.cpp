@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [](const std::string&) {}, [](std::int64_t) {});
     const std::int64_t start = reader.FindStartXRef();
     const std::string_view window = reader.ReadWindow(64, start);
-    if (window.size() > 64 || (!window.empty() && (window.data() < source.data() ||
-                                                   window.data() + window.size() >
-                                                       source.data() + source.size()))) {
+    if (window.size() > 64 ||
+        (!window.empty() && (window.data() < source.data() ||
+                             window.data() + window.size() > source.data() + source.size()))) {
         __builtin_trap();
     }
     reader.ReadSection(start);

@@ -76,7 +76,8 @@ std::optional<TPixelRows> ImageRowsOf(const TPDFDictionary& dictionary) {
     }
     const std::int32_t bits = rows.BitsPerComponent;
     const bool depthOk = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-    if (rows.Colors < 1 || rows.Colors > kMaxColors || !depthOk || rows.Columns < 1 || rows.Columns > kMaxColumns) {
+    if (rows.Colors < 1 || rows.Colors > kMaxColors || !depthOk || rows.Columns < 1 ||
+        rows.Columns > kMaxColumns) {
         return std::nullopt;
     }
     return rows;

@@ -115,7 +115,8 @@ TStreamOutput RecodeStream(const TStreamInput& input, const TRecodeOptions& opti
         std::vector<TRecodedFilter> pngFilters = WithFlateInFront({}, PngParmsText(*rows));
         const std::size_t quickPlain = StrongDeflate(decoded.Data, TDeflateStrength::Quick).size();
         const std::size_t quickPng = StrongDeflate(filtered, TDeflateStrength::Quick).size() +
-                                     FilterTextSize(pngFilters) - FilterTextSize(WithFlateInFront({}));
+                                     FilterTextSize(pngFilters) -
+                                     FilterTextSize(WithFlateInFront({}));
         if (quickPng < quickPlain) {
             best.Offer(StrongDeflate(filtered, options.Strength), std::move(pngFilters), true);
         } else {

@@ -39,26 +39,45 @@ TEST(DocumentClaims, SignaturesAreFoundWhereverAFileRecordsThem) {
         const char* SignedBy;
     };
     const Case cases[] = {
-        {"valued signature field", "/AcroForm << /Fields [5 0 R] >>",
+        {"valued signature field",
+         "/AcroForm << /Fields [5 0 R] >>",
          {"<< /FT /Sig /T (Sig1) /V 6 0 R >>", "<< /Type /Sig /ByteRange [0 1 2 3] >>"},
-         true, "signature field Sig1"},
-        {"type and value inherited through the tree", "/AcroForm 5 0 R",
+         true,
+         "signature field Sig1"},
+        {"type and value inherited through the tree",
+         "/AcroForm 5 0 R",
          {"<< /Fields [6 0 R] >>", "<< /FT /Sig /T (Top) /Kids [7 0 R] >>",
           "<< /T (Kid) /Parent 6 0 R /V << /Type /Sig >> >>"},
-         true, "signature field Top.Kid"},
-        {"empty signature field", "/AcroForm << /Fields [5 0 R] >>",
-         {"<< /FT /Sig /T (Empty) >>"}, false, ""},
-        {"signature field with a null value", "/AcroForm << /Fields [5 0 R] >>",
-         {"<< /FT /Sig /T (Null) /V null >>"}, false, ""},
-        {"text field with a value", "/AcroForm << /Fields [5 0 R] >>",
-         {"<< /FT /Tx /T (Name) /V (Ann) >>"}, false, ""},
+         true,
+         "signature field Top.Kid"},
+        {"empty signature field",
+         "/AcroForm << /Fields [5 0 R] >>",
+         {"<< /FT /Sig /T (Empty) >>"},
+         false,
+         ""},
+        {"signature field with a null value",
+         "/AcroForm << /Fields [5 0 R] >>",
+         {"<< /FT /Sig /T (Null) /V null >>"},
+         false,
+         ""},
+        {"text field with a value",
+         "/AcroForm << /Fields [5 0 R] >>",
+         {"<< /FT /Tx /T (Name) /V (Ann) >>"},
+         false,
+         ""},
         {"SigFlags with bit 1", "/AcroForm << /Fields [] /SigFlags 3 >>", {}, true, "/SigFlags"},
         {"SigFlags without bit 1", "/AcroForm << /Fields [] /SigFlags 2 >>", {}, false, ""},
-        {"certification permissions", "/Perms << /DocMDP 5 0 R >>", {"<< /Type /Sig >>"}, true,
+        {"certification permissions",
+         "/Perms << /DocMDP 5 0 R >>",
+         {"<< /Type /Sig >>"},
+         true,
          "/Perms /DocMDP"},
         {"usage rights", "/Perms << /UR3 << /Type /Sig >> >>", {}, true, "/Perms /UR3"},
-        {"field tree that loops", "/AcroForm << /Fields [5 0 R] >>",
-         {"<< /T (A) /Kids [6 0 R] >>", "<< /T (B) /Kids [5 0 R] >>"}, false, ""},
+        {"field tree that loops",
+         "/AcroForm << /Fields [5 0 R] >>",
+         {"<< /T (A) /Kids [6 0 R] >>", "<< /T (B) /Kids [5 0 R] >>"},
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         const TDocumentClaims claims = ReadDocumentClaimsData(DocumentWith(c.Catalog, c.Objects));
@@ -135,8 +154,7 @@ TEST(DocumentClaims, StructureTellsObjectAndCrossReferenceStreamsApart) {
     const TDocumentClaims plain = ReadDocumentClaimsData(classic);
     EXPECT_FALSE(plain.XRefStream);
     EXPECT_FALSE(plain.ObjectStreams);
-    const TDocumentClaims stream =
-        ReadDocumentClaimsData(testsupport::GeneratedDocument(30, true));
+    const TDocumentClaims stream = ReadDocumentClaimsData(testsupport::GeneratedDocument(30, true));
     EXPECT_TRUE(stream.XRefStream);
     EXPECT_FALSE(stream.ObjectStreams);
 

@@ -25,7 +25,7 @@ TEST(OptimizeClassic, KeepsHeaderAndClaimsWithATableAndStillMergesAndRecompresse
         const TOptimizeResult result = OptimizeBytes(source, options, output);
         ASSERT_EQ(result.Status, TOptimizeStatus::Written) << result.Message;
         EXPECT_LT(output.size(), source.size());
-        EXPECT_GE(result.ObjectsMerged, 1); // the two equal font dictionaries
+        EXPECT_GE(result.ObjectsMerged, 1);  // the two equal font dictionaries
         EXPECT_GE(result.StreamsRecoded, 2); // the page contents
 
         const TDocumentClaims after = ReadDocumentClaimsData(output);
@@ -39,8 +39,8 @@ TEST(OptimizeClassic, KeepsHeaderAndClaimsWithATableAndStillMergesAndRecompresse
         EXPECT_EQ(after.XmpPdfxVersion, before.XmpPdfxVersion);
         EXPECT_EQ(after.InfoPdfxVersion, before.InfoPdfxVersion);
         EXPECT_EQ(after.InfoPdfxConformance, before.InfoPdfxConformance);
-        const VerifyResult same = VerifyCandidateData(source, output, VerifyScope::Everything, "",
-                                                      VerifyContent::Tokens);
+        const VerifyResult same =
+            VerifyCandidateData(source, output, VerifyScope::Everything, "", VerifyContent::Tokens);
         EXPECT_TRUE(same.Same) << same.Difference;
 
         // The default form is the one these files must not get.

@@ -91,12 +91,15 @@ TEST(FolderScan, OddEntriesAreLeftWithTheirReason) {
         fs::permissions(root / "shut", fs::perms::owner_all); // so that TempDir can go
     }
 
-    EXPECT_EQ(Relative(entries, root), (std::vector<std::string>{".|link.pdf|pdf",
-                                                                 ".|real.pdf|pdf"}));
+    EXPECT_EQ(Relative(entries, root),
+              (std::vector<std::string>{".|link.pdf|pdf", ".|real.pdf|pdf"}));
     std::vector<std::string> expected = {
-        "dangling.pdf: a link that leads nowhere", "fifo.pdf: not a regular file",
-        "folder-link.pdf: not a regular file",     "loop-a.pdf: a link loop",
-        "loop-b.pdf: a link loop",                 "zero.pdf: not a regular file",
+        "dangling.pdf: a link that leads nowhere",
+        "fifo.pdf: not a regular file",
+        "folder-link.pdf: not a regular file",
+        "loop-a.pdf: a link loop",
+        "loop-b.pdf: a link loop",
+        "zero.pdf: not a regular file",
     };
     if (root_user) {
         std::cout << "[ NOTE     ] running as root: unreadable entries are not tried\n";

@@ -14,8 +14,9 @@ TEST(Text, CodePageRoundTripsAndReplacesUnmappable) {
     const CodePageCase cases[] = {
         {"ascii", u"pass word", "pass word"},
         {"latin1_range", u"caf\u00E9", "caf\xE9"},
-        {"euro_in_high_controls", u"\u20AC5", "\x80"
-                                              "5"},
+        {"euro_in_high_controls", u"\u20AC5",
+         "\x80"
+         "5"},
         {"unmappable_is_question", u"\u4E2D", "?"},
     };
     for (const auto& c : cases) {

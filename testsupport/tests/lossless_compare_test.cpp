@@ -62,7 +62,9 @@ struct Case {
     const char* ExpectedPath;           // nullptr: the output must pass as lossless
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class LosslessCompareTest : public ::testing::TestWithParam<Case> {
 protected:
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr},
         Case{"NamedDestinationsMadeExplicit",
              {{6, "<< /Title (A) /Parent 5 0 R /Next 7 0 R /Dest " + kPageSix + " >>"},
-              {7, "<< /Title (B) /Parent 5 0 R /Prev 6 0 R /A << /S /GoTo /D " + kPageSix + " >> >>"}},
+              {7,
+               "<< /Title (B) /Parent 5 0 R /Prev 6 0 R /A << /S /GoTo /D " + kPageSix + " >> >>"}},
              nullptr},
         Case{"UnknownFilterCompressedAgain",
              {{12, "<< /Filter [/RunLengthDecode /Potato] >>stream:\x05potato\x80"}},
@@ -179,12 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
              "page1/Annots[0]/Rect[2]"},
         Case{"RemoteDestinationResolved",
              {{9, "<< /Type /Annot /Subtype /Link /Rect [0 0 10.5 10] /P 3 0 R "
-                  "/A << /S /GoToR /F (other.pdf) /D " + kPageSix + " >> >>"}},
+                  "/A << /S /GoToR /F (other.pdf) /D " +
+                      kPageSix + " >> >>"}},
              "page1/Annots[0]/A/D"},
-        Case{"AddedInfoEntry", {{10, "<< /Producer (maker) /Title (T) /Author (X) >>"}},
+        Case{"AddedInfoEntry",
+             {{10, "<< /Producer (maker) /Title (T) /Author (X) >>"}},
              "/Info/Author"},
         Case{"PageReferenceMoved",
-             {{8, "<< /Names [(Chap) [null /XYZ 0 792 0]] >>"}}, "/Root/Names/Dests/Names[1][0]"}),
+             {{8, "<< /Names [(Chap) [null /XYZ 0 792 0]] >>"}},
+             "/Root/Names/Dests/Names[1][0]"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.Name); });
 
 // A structure tree of many elements that point at each other through /K and /P: the
@@ -202,7 +208,8 @@ TEST(LosslessCompareBounds, LongCyclicChainEnds) {
             .Object(4, "<< /Type /StructTreeRoot /K 5 0 R >>");
         for (int i = 0; i < kElements; ++i) {
             const int number = 5 + i;
-            const std::string next = i + 1 < kElements ? std::to_string(number + 1) + " 0 R" : "4 0 R";
+            const std::string next =
+                i + 1 < kElements ? std::to_string(number + 1) + " 0 R" : "4 0 R";
             const std::string type = i + 1 < kElements ? "/P" : lastType;
             builder.Object(number, "<< /S " + type + " /P " + std::to_string(number - 1) +
                                        " 0 R /K " + next + " /Pg 3 0 R >>");

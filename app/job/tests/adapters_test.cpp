@@ -100,8 +100,7 @@ TEST(SecondaryAdapter, DirectPathOnRealFiles) {
         const fs::path out = dir / name;
         const std::int64_t sourceSize = platform::FileSize(source);
         pipelines.RunDirect(source.string(), out.string(), out.string() + ".tmp",
-                            app::Algorithm::Flate, app::Level::Maximum, true,
-                            sourceSize);
+                            app::Algorithm::Flate, app::Level::Maximum, true, sourceSize);
         EXPECT_LE(platform::FileSize(out), sourceSize);
         ExpectSameDocument(source, out);
     }

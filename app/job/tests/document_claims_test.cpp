@@ -49,8 +49,7 @@ TEST(ClaimedStandards, LimitsOfEachClaimAndOfSeveral) {
         {"the strictest of two claims", both, "1.3", true},
         {"a source already above its standard is held to its own version",
          pdfx("PDF/X-1a:2001", "1.4"), "1.4", true},
-        {"an unknown claim keeps the source's version and structure", unknownCompact, "1.7",
-         false},
+        {"an unknown claim keeps the source's version and structure", unknownCompact, "1.7", false},
         {"an unknown claim on a classic file", pdfa("9", "1.5"), "1.5", true},
     };
     for (const Case& c : cases) {
@@ -77,11 +76,9 @@ TEST(ClaimedStandards, BrokenClaimNamesTheFirstBreach) {
     lost.InfoPdfxConformance.clear();
     const std::string standard = "PDF/X-1:2001, PDF/X-1a:2001";
     EXPECT_EQ(app::BrokenClaim(source, candidate("1.3")), "");
-    EXPECT_EQ(app::BrokenClaim(source, candidate("1.4")),
-              standard + " allows PDF 1.3, not 1.4");
+    EXPECT_EQ(app::BrokenClaim(source, candidate("1.4")), standard + " allows PDF 1.3, not 1.4");
     EXPECT_EQ(app::BrokenClaim(source, packed), standard + " allows no object streams");
-    EXPECT_EQ(app::BrokenClaim(source, xrefStream),
-              standard + " allows no cross-reference stream");
+    EXPECT_EQ(app::BrokenClaim(source, xrefStream), standard + " allows no cross-reference stream");
     EXPECT_EQ(app::BrokenClaim(source, lost),
               "claims PDF/X-1:2001 where the source claims " + standard);
     EXPECT_EQ(app::BrokenClaim(source, app::DocumentClaims{}), "its claims cannot be read");

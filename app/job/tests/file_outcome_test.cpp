@@ -51,7 +51,9 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
          "pdf0:200 pdfc:400 => source kept"},
         // A failed save leaves no candidate to list.
         {"extreme_save_fails", app::Algorithm::Extreme, plain,
-         [](FakePrimary& p, FakeSecondary&) { p.SaveFaults = {{"pdfc", Fault::Throw}}; },
+         [](FakePrimary& p, FakeSecondary&) {
+             p.SaveFaults = {{"pdfc", Fault::Throw}};
+         },
          "pdf0:200 => source kept"},
         // pdfa 140, pdfb half of a 300-byte decoded save, pdfc 100: pdfc is smallest.
         {"ultra_three_candidates", app::Algorithm::UltraExtreme, plain,
@@ -63,7 +65,10 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
          "pdfa:140 pdfb:150 pdfc:100 => pdfc"},
         // With the default 400-byte decoded save, pdfb would be as large as the source: its
         // save is given up, so it is not listed.
-        {"ultra_pdfb_not_smaller_not_listed", app::Algorithm::UltraExtreme, plain, {},
+        {"ultra_pdfb_not_smaller_not_listed",
+         app::Algorithm::UltraExtreme,
+         plain,
+         {},
          "pdfa:140 pdfc:100 => pdfc"},
         {"flate_direct", app::Algorithm::Flate, plain, {}, "flate:140 => flate"},
         {"runlength_larger_kept_source", app::Algorithm::RunLength, plain,
@@ -72,7 +77,11 @@ TEST(FileOutcome, CandidatesWinnerAndReasonPerFile) {
          },
          "runlength:201 => source kept"},
         {"encrypted", app::Algorithm::Extreme, encrypted, {}, "=> source kept (encrypted)"},
-        {"unreadable", app::Algorithm::UltraExtreme, broken, {}, "=> source kept (not a readable PDF)"},
+        {"unreadable",
+         app::Algorithm::UltraExtreme,
+         broken,
+         {},
+         "=> source kept (not a readable PDF)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,9 +132,9 @@ TEST(FileOutcome, LeftAloneAndFolderJobs) {
     settings.Algorithm = app::Algorithm::UltraExtreme;
     settings.ExistingPolicy = app::ExistingPolicy::Skip;
     fakes::RecordingView view;
-    app::JobEngine engine(settings, view,
-                          app::Libraries{std::make_unique<FakePrimary>(),
-                                         std::make_unique<FakeSecondary>()});
+    app::JobEngine engine(
+        settings, view,
+        app::Libraries{std::make_unique<FakePrimary>(), std::make_unique<FakeSecondary>()});
     engine.SetTempFolder(dir / "tmp");
     engine.Run();
     ASSERT_EQ(view.Outcomes.size(), 2u);

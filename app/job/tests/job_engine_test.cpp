@@ -38,7 +38,8 @@ protected:
         m_engine->SetTempFolder(m_dir / "tmp");
         return *m_engine;
     }
-    void SingleFile(const std::string& source, const std::string& output, app::Algorithm algorithm) {
+    void SingleFile(const std::string& source, const std::string& output,
+                    app::Algorithm algorithm) {
         m_settings.SourceMode = app::SourceMode::File;
         m_settings.SourceFile = (m_dir / source).string();
         m_settings.OutputLocation = (m_dir / output).string();
@@ -349,8 +350,10 @@ TEST_F(JobEngineTest, SourceEqualToDestination) {
         bool compressible;
     };
     const SameCase cases[] = {
-        {"flate_replaces", app::Algorithm::Flate, true},   {"flate_not_smaller_keeps", app::Algorithm::Flate, false},
-        {"extreme_replaces", app::Algorithm::Extreme, true}, {"extreme_not_smaller_keeps", app::Algorithm::Extreme, false},
+        {"flate_replaces", app::Algorithm::Flate, true},
+        {"flate_not_smaller_keeps", app::Algorithm::Flate, false},
+        {"extreme_replaces", app::Algorithm::Extreme, true},
+        {"extreme_not_smaller_keeps", app::Algorithm::Extreme, false},
         {"ultra_replaces", app::Algorithm::UltraExtreme, true},
     };
     const std::string source(100, 's');
@@ -497,11 +500,16 @@ TEST_F(JobEngineTest, ErrorHookResumesFolderJobs) {
         bool taken;
     };
     const HookCase cases[] = {
-        {"inflate_error_extreme", app::SourceMode::Folder, app::Algorithm::Extreme, Fault::ThrowDecompress, true},
-        {"out_of_memory_ultra", app::SourceMode::Folder, app::Algorithm::UltraExtreme, Fault::ThrowOutOfMemory, true},
-        {"other_error_ends_job", app::SourceMode::Folder, app::Algorithm::Extreme, Fault::Throw, false},
-        {"flate_folder_job_not_taken", app::SourceMode::Folder, app::Algorithm::Flate, Fault::ThrowDecompress, false},
-        {"single_file_not_taken", app::SourceMode::File, app::Algorithm::Extreme, Fault::ThrowDecompress, false},
+        {"inflate_error_extreme", app::SourceMode::Folder, app::Algorithm::Extreme,
+         Fault::ThrowDecompress, true},
+        {"out_of_memory_ultra", app::SourceMode::Folder, app::Algorithm::UltraExtreme,
+         Fault::ThrowOutOfMemory, true},
+        {"other_error_ends_job", app::SourceMode::Folder, app::Algorithm::Extreme, Fault::Throw,
+         false},
+        {"flate_folder_job_not_taken", app::SourceMode::Folder, app::Algorithm::Flate,
+         Fault::ThrowDecompress, false},
+        {"single_file_not_taken", app::SourceMode::File, app::Algorithm::Extreme,
+         Fault::ThrowDecompress, false},
     };
     for (const char* name : {"src/a.pdf", "src/b.pdf", "src/c.pdf"}) {
         Write(name, std::string(100, name[4]));

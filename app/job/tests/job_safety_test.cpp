@@ -53,9 +53,9 @@ protected:
     }
     std::vector<std::string> Run(const app::JobSettings& settings) {
         fakes::RecordingView view;
-        app::JobEngine engine(settings, view,
-                              app::Libraries{std::make_unique<FakePrimary>(),
-                                             std::make_unique<FakeSecondary>()});
+        app::JobEngine engine(
+            settings, view,
+            app::Libraries{std::make_unique<FakePrimary>(), std::make_unique<FakeSecondary>()});
         engine.SetTempFolder(m_dir / "tmp");
         engine.Run();
         EXPECT_TRUE(view.Completed);
@@ -135,10 +135,11 @@ TEST_F(JobSafetyTest, NeverReplacesASourceOrAnEarlierResult) {
 // Files of the user's named like the old working files or like candidates, beside the
 // destination or in the temporary folder, are never touched; nothing of the job's stays.
 TEST_F(JobSafetyTest, NeighboursAndTemporaryFolderAreLeftAlone) {
-    const std::map<std::string, std::string> neighbours = {
-        {"out/a.pdf.tmp", "mine"},      {"out/a.pdf.tmp.pdf", "mine too"},
-        {"tmp/pdf01000.pdf", "drawn"},  {"tmp/pdfc5000.pdf", "drawn too"},
-        {"out/.uzeredidiz-x.part", "?"}};
+    const std::map<std::string, std::string> neighbours = {{"out/a.pdf.tmp", "mine"},
+                                                           {"out/a.pdf.tmp.pdf", "mine too"},
+                                                           {"tmp/pdf01000.pdf", "drawn"},
+                                                           {"tmp/pdfc5000.pdf", "drawn too"},
+                                                           {"out/.uzeredidiz-x.part", "?"}};
     for (const auto& [name, text] : neighbours) {
         Write(name, text);
     }
@@ -227,12 +228,12 @@ TEST_F(JobSafetyTest, FileThatFailsDoesNotEndTheFolderJob) {
     Write("S/c.pdf", kA);
     fs::create_directories(m_dir / "out/b.pdf/inside"); // a folder where b's result would go
     const auto report = RunFolder("S", "out");
-    EXPECT_EQ(report, (std::vector<std::string>{
-                          "a.pdf 100==>50 bytes [50.00%]",
-                          "b.pdf failed: Cannot write \"" + Path("out/b.pdf") +
-                              "\": Is a directory",
-                          "c.pdf 100==>50 bytes [50.00%]",
-                      }));
+    EXPECT_EQ(report,
+              (std::vector<std::string>{
+                  "a.pdf 100==>50 bytes [50.00%]",
+                  "b.pdf failed: Cannot write \"" + Path("out/b.pdf") + "\": Is a directory",
+                  "c.pdf 100==>50 bytes [50.00%]",
+              }));
     EXPECT_TRUE(fs::is_directory(m_dir / "out/b.pdf/inside"));
 }
 

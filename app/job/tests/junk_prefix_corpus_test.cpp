@@ -46,8 +46,8 @@ TEST_P(JunkBeforeHeader, ExtremeAndUltraExtremeKeepTheText) {
     const auto& [file, length] = GetParam();
     testsupport::TempDir dir;
     const fs::path source = dir / "source.pdf";
-    ASSERT_TRUE(testsupport::WriteFileBytes(
-        source, Junk(static_cast<std::size_t>(length)) + testsupport::ReadFileBytes(file)));
+    ASSERT_TRUE(testsupport::WriteFileBytes(source, Junk(static_cast<std::size_t>(length)) +
+                                                        testsupport::ReadFileBytes(file)));
     const auto sourceText = testsupport::PdfText(source);
 
     for (const app::Algorithm algorithm : {app::Algorithm::Extreme, app::Algorithm::UltraExtreme}) {
@@ -71,14 +71,13 @@ TEST_P(JunkBeforeHeader, ExtremeAndUltraExtremeKeepTheText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corpus, JunkBeforeHeader,
-    ::testing::Combine(::testing::ValuesIn(testsupport::CorpusFiles("real")),
-                       ::testing::ValuesIn(kJunkLengths)),
-    [](const auto& test) {
-        return testsupport::CorpusTestName(std::get<0>(test.param)) + "_junk" +
-               std::to_string(std::get<1>(test.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Corpus, JunkBeforeHeader,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::CorpusFiles("real")),
+                                            ::testing::ValuesIn(kJunkLengths)),
+                         [](const auto& test) {
+                             return testsupport::CorpusTestName(std::get<0>(test.param)) + "_junk" +
+                                    std::to_string(std::get<1>(test.param));
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JunkBeforeHeader);
 
 } // namespace

@@ -38,8 +38,7 @@ struct GuardedJob {
 // Runs `algorithm` on `source` (written as in.pdf) into out.pdf inside `dir`, with a fake
 // primary library that keeps a quarter of a text and that `setup` adjusts.
 GuardedJob RunGuardedJob(const testsupport::TempDir& dir, const std::string& source,
-                         app::Algorithm algorithm,
-                         const std::function<void(FakePrimary&)>& setup) {
+                         app::Algorithm algorithm, const std::function<void(FakePrimary&)>& setup) {
     platform::SetRandomSource([](std::int64_t) { return 0; });
     fs::create_directories(dir / "tmp");
     EXPECT_TRUE(testsupport::WriteFileBytes(dir / "in.pdf", source));
@@ -75,7 +74,12 @@ TEST(ReadBackGuard, RefusedCandidatesFallBackToTheNextOrTheSource) {
     // Primary compression keeps a quarter: pdfc 50 bytes; the decoded save is 400 bytes of
     // 'D', so pdfb is 100; the secondary library's recompression pdfa is 140 bytes of 'A'.
     const GuardCase cases[] = {
-        {"extreme_accepted", app::Algorithm::Extreme, {}, "pdf0:200 pdfc:50 => pdfc", std::string(50, 's'), {"pdfc"}},
+        {"extreme_accepted",
+         app::Algorithm::Extreme,
+         {},
+         "pdf0:200 pdfc:50 => pdfc",
+         std::string(50, 's'),
+         {"pdfc"}},
         {"extreme_refused_keeps_source",
          app::Algorithm::Extreme,
          {"pdfc"},

@@ -125,7 +125,8 @@ TEST(StandardClaimingSources, EveryRoadKeepsTheirClaimsTrue) {
         const testsupport::TempDir dir;
         fs::create_directories(dir / "src");
         const fs::path source = dir / "src" / (std::string(c.Name) + ".pdf");
-        ASSERT_TRUE(testsupport::WriteFileBytes(source, testsupport::StandardClaimingPdf(c.Standard)));
+        ASSERT_TRUE(
+            testsupport::WriteFileBytes(source, testsupport::StandardClaimingPdf(c.Standard)));
         const app::DocumentClaims before = library.Primary->ReadClaims(source.string());
         ASSERT_TRUE(before.ClaimsStandard()) << c.Name;
         bool anySmaller = false;
@@ -140,7 +141,8 @@ TEST(StandardClaimingSources, EveryRoadKeepsTheirClaimsTrue) {
             EXPECT_FALSE(after.ObjectStreams);
             EXPECT_FALSE(after.XRefStream);
             EXPECT_EQ(after.Standard(), before.Standard());
-            anySmaller = anySmaller || platform::FileSize(result.Output) < platform::FileSize(source);
+            anySmaller =
+                anySmaller || platform::FileSize(result.Output) < platform::FileSize(source);
         }
         // The claims did not stop every road from doing its work.
         EXPECT_TRUE(anySmaller) << c.Name;

@@ -59,7 +59,8 @@ protected:
         }
         m_fake = primary.get();
         m_engine = std::make_unique<app::JobEngine>(
-            m_settings, m_view, app::Libraries{std::move(primary), std::make_unique<FakeSecondary>()});
+            m_settings, m_view,
+            app::Libraries{std::move(primary), std::make_unique<FakeSecondary>()});
         m_engine->SetTempFolder(m_dir / "tmp");
         m_engine->Run();
         return *m_fake;
@@ -93,16 +94,21 @@ TEST_F(SmallestJob, KeepsTheCompactFileOnlyWhenStrictlySmallerAndReadBackEqual) 
         {"larger_keeps_copy", plain, compact([](const std::string& t) { return t + t; }),
          "pdf0:300 pdfs:600 => source kept", plain, true},
         {"write_fails_keeps_copy", plain,
-         [](FakePrimary& p) { p.SaveFaults = {{"pdfs", Fault::ReturnZero}}; },
+         [](FakePrimary& p) {
+             p.SaveFaults = {{"pdfs", Fault::ReturnZero}};
+         },
          "pdf0:300 => source kept", plain, true},
         {"write_throws_keeps_copy", plain,
-         [](FakePrimary& p) { p.SaveFaults = {{"pdfs", Fault::Throw}}; },
+         [](FakePrimary& p) {
+             p.SaveFaults = {{"pdfs", Fault::Throw}};
+         },
          "pdf0:300 => source kept", plain, true},
         {"refused_keeps_copy", plain,
-         [](FakePrimary& p) { p.Refusals = {{"pdfs", kRefusal}}; },
+         [](FakePrimary& p) {
+             p.Refusals = {{"pdfs", kRefusal}};
+         },
          "pdf0:300 pdfs:100 refused => source kept", plain, true},
-        {"encrypted_passes_through", encrypted, {}, "=> source kept (encrypted)", encrypted,
-         false},
+        {"encrypted_passes_through", encrypted, {}, "=> source kept (encrypted)", encrypted, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +132,9 @@ TEST_F(SmallestJob, KeepsTheCompactFileOnlyWhenStrictlySmallerAndReadBackEqual) 
             EXPECT_EQ(check, "verify pdfs7000.pdf against in.pdf with every object");
         }
         ASSERT_EQ(m_view.Reports.size(), 1u);
-        EXPECT_EQ(m_view.Reports[0], app::FormatReportLine("out.pdf", static_cast<std::int64_t>(c.source.size()),
-                                                           static_cast<std::int64_t>(c.output.size())));
+        EXPECT_EQ(m_view.Reports[0],
+                  app::FormatReportLine("out.pdf", static_cast<std::int64_t>(c.source.size()),
+                                        static_cast<std::int64_t>(c.output.size())));
         EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
     }
 }

@@ -22,8 +22,10 @@ TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
         {"flate_maximum", app::Algorithm::Flate, app::Level::Maximum, true, true, true},
         {"extreme_hides_levels", app::Algorithm::Extreme, app::Level::Maximum, true, false, true},
         {"smallest_hides_levels", app::Algorithm::Smallest, app::Level::Maximum, true, false, true},
-        {"flate_none_disables_expansion", app::Algorithm::Flate, app::Level::None, false, true, false},
-        {"expansion_off_kept", app::Algorithm::RunLength, app::Level::Default, false, false, true}, // stored value wins over the rule
+        {"flate_none_disables_expansion", app::Algorithm::Flate, app::Level::None, false, true,
+         false},
+        {"expansion_off_kept", app::Algorithm::RunLength, app::Level::Default, false, false,
+         true}, // stored value wins over the rule
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,8 +36,10 @@ TEST(OptionsPage, SetUpSelectsTheStoredItemsAndRunsTheClickRules) {
         harness.Settings.ShowReport = false;
         app::TForm5 page(harness.Context);
         page.show();
-        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup1")->ItemIndex(), static_cast<int>(c.algorithm) - 1);
-        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->ItemIndex(), static_cast<int>(c.level) - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup1")->ItemIndex(),
+                  static_cast<int>(c.algorithm) - 1);
+        EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->ItemIndex(),
+                  static_cast<int>(c.level) - 1);
         EXPECT_EQ(Find<app::RadioGroup>(page, "RadioGroup2")->isVisible(), c.levelsShown);
         EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isChecked(), c.avoidExpansion);
         EXPECT_EQ(Find<QCheckBox>(page, "CheckBox2")->isEnabled(), c.expansionEnabled);
@@ -68,7 +72,8 @@ TEST(OptionsPage, ClicksFollowTheRulesAndStoreTheSelection) {
 
     Click(page, "Button2");
     EXPECT_EQ(harness.Settings.Algorithm, app::Algorithm::Smallest);
-    EXPECT_EQ(harness.Settings.Level, app::Level::Fastest); // the hidden group's selection is still stored
+    EXPECT_EQ(harness.Settings.Level,
+              app::Level::Fastest); // the hidden group's selection is still stored
     EXPECT_TRUE(harness.Settings.AvoidExpansion);
     EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm6")});
 }

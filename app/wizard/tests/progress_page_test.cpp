@@ -64,7 +64,7 @@ TEST(ProgressPage, InitialStateByMode) {
         ProgressControls c(page);
         EXPECT_EQ(Find<QLabel>(page, "Label1")->text(), QStringLiteral("Compression In Progress"));
         EXPECT_EQ(c.Label2->text(), folder ? QStringLiteral("Compress your PDF files")
-                                              : QStringLiteral("Compress your PDF file"));
+                                           : QStringLiteral("Compress your PDF file"));
         EXPECT_EQ(c.Label3->text(), QStringLiteral("Verifying your preferences..."));
         EXPECT_EQ(c.Label4->text(), QStringLiteral("Preparing batch conversion..."));
         EXPECT_EQ(c.Overall->value(), 30);

@@ -44,7 +44,8 @@ TEST(SourcePage, NextWithAnEmptyBoxShowsItsMessageAndStays) {
     };
     const EmptyCase cases[] = {
         {"single_empty", app::SourceMode::File, "", "/some/folder", "No PDF file is specified!"},
-        {"folder_empty", app::SourceMode::Folder, "/some/file.pdf", "", "No PDF folder or directory is specified!"},
+        {"folder_empty", app::SourceMode::Folder, "/some/file.pdf", "",
+         "No PDF folder or directory is specified!"},
         // Neither the file nor the folder is tested for existence here.
         {"single_missing_file", app::SourceMode::File, "/no/such/file.pdf", "", nullptr},
         {"folder_missing", app::SourceMode::Folder, "", "/no/such/folder/", nullptr},
@@ -67,8 +68,9 @@ TEST(SourcePage, NextWithAnEmptyBoxShowsItsMessageAndStays) {
             EXPECT_TRUE(harness.Prompter.Notices().empty());
             EXPECT_EQ(harness.Host.Opened, std::vector<QString>{QStringLiteral("TForm4")});
             EXPECT_FALSE(page.isVisible());
-            EXPECT_EQ(harness.Settings.SourceFolder,
-                      c.mode == app::SourceMode::Folder ? std::string("/no/such/folder") : std::string());
+            EXPECT_EQ(harness.Settings.SourceFolder, c.mode == app::SourceMode::Folder
+                                                         ? std::string("/no/such/folder")
+                                                         : std::string());
         }
     }
 }

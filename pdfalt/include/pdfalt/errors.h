@@ -14,8 +14,7 @@ public:
 };
 
 // Formats a fixed message with printf-style arguments (never PDF bytes through %s).
-template <typename... Args>
-std::string FormatMessage(const char* format, Args... args) {
+template <typename... Args> std::string FormatMessage(const char* format, Args... args) {
     const int length = std::snprintf(nullptr, 0, format, args...);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     if (length > 0) {

@@ -51,12 +51,12 @@ enum class TOptimizeStatus {
 
 struct TOptimizeResult {
     TOptimizeStatus Status = TOptimizeStatus::Failed;
-    std::string Message;             // why nothing was written; empty when written
-    std::int64_t ObjectsWritten = 0; // indirect objects in the output, structure included
-    std::int64_t ObjectsMerged = 0;  // objects dropped as equal to another
-    std::int64_t StreamsRecoded = 0; // streams written in a new encoding
+    std::string Message;                      // why nothing was written; empty when written
+    std::int64_t ObjectsWritten = 0;          // indirect objects in the output, structure included
+    std::int64_t ObjectsMerged = 0;           // objects dropped as equal to another
+    std::int64_t StreamsRecoded = 0;          // streams written in a new encoding
     std::int64_t ContentStreamsCompacted = 0; // content streams given their shortest text
-    std::int64_t OutputSize = 0;     // bytes
+    std::int64_t OutputSize = 0;              // bytes
 };
 
 // Writes the compact form of the PDF file held in `source` to `output` (replaced). Never

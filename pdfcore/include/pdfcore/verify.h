@@ -18,7 +18,7 @@ enum class VerifyScope {
 // How content streams (page contents, form XObjects, tiling patterns, Type 3 glyph
 // procedures, annotation appearances) are compared.
 enum class VerifyContent {
-    Bytes,  // the decoded bytes are equal
+    Bytes, // the decoded bytes are equal
     // The same tokens: the same operators in the same order with operands of equal value
     // (numbers by decimal value, strings and names by their bytes), inline images byte-equal,
     // comments and white space aside. For a writer that rewrites content in its shortest

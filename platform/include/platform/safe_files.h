@@ -30,8 +30,7 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 void CommitWorkFile(const std::filesystem::path& work, const std::filesystem::path& destination);
 
 // Like CommitWorkFile, but copies `source` and leaves it in place: the pass-through road.
-void ReplaceWithCopy(const std::filesystem::path& source,
-                     const std::filesystem::path& destination);
+void ReplaceWithCopy(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // A private folder of one job for its temporary files, made with mkdtemp under `parent` and
 // locked for as long as the object lives. The destructor removes it with everything in it, so

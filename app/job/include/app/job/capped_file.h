@@ -25,8 +25,7 @@ public:
 private:
     class Limit final : public std::streambuf {
     public:
-        Limit(std::streambuf& target, std::int64_t maxBytes)
-            : m_target(target), m_left(maxBytes) {}
+        Limit(std::streambuf& target, std::int64_t maxBytes) : m_target(target), m_left(maxBytes) {}
         bool Exceeded() const { return m_exceeded; }
 
     protected:

@@ -10,11 +10,11 @@ namespace app {
 struct DocumentClaims {
     bool Readable = false; // the library loaded the file; nothing below is known otherwise
     bool Signed = false;
-    std::string SignedBy;  // the first sign of a signature found, e.g. "signature field Sig1"
-    std::string PdfaPart;  // XMP pdfaid:part, "1"
-    std::string PdfaConformance;     // XMP pdfaid:conformance, "B"
-    std::string XmpPdfxVersion;      // XMP pdfxid:GTS_PDFXVersion
-    std::string InfoPdfxVersion;     // /Info /GTS_PDFXVersion, "PDF/X-1:2001"
+    std::string SignedBy;        // the first sign of a signature found, e.g. "signature field Sig1"
+    std::string PdfaPart;        // XMP pdfaid:part, "1"
+    std::string PdfaConformance; // XMP pdfaid:conformance, "B"
+    std::string XmpPdfxVersion;  // XMP pdfxid:GTS_PDFXVersion
+    std::string InfoPdfxVersion; // /Info /GTS_PDFXVersion, "PDF/X-1:2001"
     std::string InfoPdfxConformance; // /Info /GTS_PDFXConformance, "PDF/X-1a:2001"
     std::string Version;             // the header's version, or the catalog's when higher
     bool ObjectStreams = false;      // an object lives in an object stream
@@ -27,8 +27,8 @@ struct DocumentClaims {
 
 // What the claimed standards allow a file that keeps claiming them.
 struct StandardLimits {
-    std::string MaxVersion;         // highest header (and catalog) version; empty: no limit
-    bool ClassicStructure = false;  // no object streams and no cross-reference stream
+    std::string MaxVersion;        // highest header (and catalog) version; empty: no limit
+    bool ClassicStructure = false; // no object streams and no cross-reference stream
 };
 
 // The strictest limits of all the source's claims. PDF/A-1 allows PDF 1.4 and PDF/X-1a:2001

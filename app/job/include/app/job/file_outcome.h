@@ -23,12 +23,12 @@ struct FileOutcome {
     std::string Source;
     std::string Destination;
     std::int64_t SourceBytes = 0;
-    std::int64_t OutputBytes = 0;  // size of the destination when the file is done
-    std::string Algorithm;         // AlgorithmName of what ran for this file
+    std::int64_t OutputBytes = 0;          // size of the destination when the file is done
+    std::string Algorithm;                 // AlgorithmName of what ran for this file
     std::vector<CandidateSize> Candidates; // every candidate compared, in the order tried
-    std::string Winner;            // a candidate's name, kSourceKept, or empty: nothing compared
-    std::string Reason;            // empty when a pipeline ran, else one of the texts below
-    bool Signed = false;           // the source carries a digital signature
+    std::string Winner;  // a candidate's name, kSourceKept, or empty: nothing compared
+    std::string Reason;  // empty when a pipeline ran, else one of the texts below
+    bool Signed = false; // the source carries a digital signature
 
     // A signed source went through a pipeline and the destination is not its byte copy, so
     // the destination's signature is broken.

@@ -50,11 +50,11 @@ enum class ExistingPolicy {
 // folders are stored without a trailing separator.
 struct JobSettings {
     app::SourceMode SourceMode = SourceMode::File;
-    std::string SourceFile;      // full path of the single source PDF
-    std::string SourceFolder;    // source folder
-    std::string OutputLocation;  // output file (single) or output folder (folder mode)
+    std::string SourceFile;     // full path of the single source PDF
+    std::string SourceFolder;   // source folder
+    std::string OutputLocation; // output file (single) or output folder (folder mode)
     app::PasswordChoice PasswordChoice = PasswordChoice::EachFile;
-    std::string Password;        // text of the security page's password box
+    std::string Password; // text of the security page's password box
     app::Algorithm Algorithm = Algorithm::Extreme;
     app::Level Level = Level::Maximum;
     bool SuppressPopups = false; // "Suppress all pop up dialogs in the conversion"

@@ -90,8 +90,7 @@ public:
     // SaveToFile to a `path` ending in ".pdf" that raises an error once the file would pass
     // `maxBytes`; the partial file is the caller's to delete. The real library stops writing
     // at the limit; this default saves in full, then checks.
-    virtual void SaveToFileWithin(const std::string& path, int formFlagMode,
-                                  std::int64_t maxBytes);
+    virtual void SaveToFileWithin(const std::string& path, int formFlagMode, std::int64_t maxBytes);
     // Frees the loaded document early, so that the next library's work does not hold both
     // documents in memory at once. The next LoadFromFile would unload it anyway.
     virtual void Unload() {}

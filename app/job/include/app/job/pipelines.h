@@ -63,9 +63,9 @@ public:
     bool RunSmallest(const std::string& source, const std::string& work, Effort effort);
 
     // "Flate" and "RunLength" in single-file mode: the secondary library saves the source with
-    // the method and `level` to `work` + ".pdf", which then replaces `destination` in one move, unless
-    // `avoidExpansion` is set and it is not smaller than `sourceSize`. When it is not used, or
-    // the library fails, `destination` receives a byte copy of the source.
+    // the method and `level` to `work` + ".pdf", which then replaces `destination` in one move,
+    // unless `avoidExpansion` is set and it is not smaller than `sourceSize`. When it is not used,
+    // or the library fails, `destination` receives a byte copy of the source.
     void RunDirect(const std::string& source, const std::string& destination,
                    const std::string& work, Algorithm algorithm, Level level, bool avoidExpansion,
                    std::int64_t sourceSize);
