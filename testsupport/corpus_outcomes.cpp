@@ -147,10 +147,13 @@ const CorpusFileOutcome* CorpusOutcomeOf(const std::filesystem::path& file) {
     return nullptr;
 }
 
+bool OpensWithEmptyPassword(const CorpusFileOutcome& outcome) {
+    return outcome.Outcome == CorpusOutcome::Loads ||
+           outcome.Outcome == CorpusOutcome::LoadsByRebuild;
+}
+
 bool JobRewrites(const CorpusFileOutcome& outcome) {
-    const bool opens =
-        outcome.Outcome == CorpusOutcome::Loads || outcome.Outcome == CorpusOutcome::LoadsByRebuild;
-    return opens && !outcome.Encrypted;
+    return OpensWithEmptyPassword(outcome) && !outcome.Encrypted;
 }
 
 const char* SecondaryRefusalOf(const std::filesystem::path& file) {

@@ -59,9 +59,7 @@ TEST_P(CorpusRoundTrip, SavedFileIsValidAndRendersAlike) {
     }
     const testsupport::CorpusFileOutcome* expected = testsupport::CorpusOutcomeOf(GetParam());
     ASSERT_NE(expected, nullptr) << "no expected outcome for this corpus file";
-    const bool opens = expected->Outcome == testsupport::CorpusOutcome::Loads ||
-                       expected->Outcome == testsupport::CorpusOutcome::LoadsByRebuild;
-    if (!opens) {
+    if (!testsupport::OpensWithEmptyPassword(*expected)) {
         GTEST_SKIP() << GetParam().filename() << " does not open with the empty password; the "
                      << "job copies such files unchanged";
     }

@@ -30,6 +30,9 @@ std::span<const CorpusFileOutcome> CorpusOutcomes();
 // The row of a corpus file by its path; nullptr for a file the table does not know.
 const CorpusFileOutcome* CorpusOutcomeOf(const std::filesystem::path& file);
 
+// True when the primary library loads the file with the empty password (encrypted or not).
+bool OpensWithEmptyPassword(const CorpusFileOutcome& outcome);
+
 // True when the job runs the libraries on the file: it opens with the empty password and is
 // not encrypted. The job copies every other file unchanged.
 bool JobRewrites(const CorpusFileOutcome& outcome);
